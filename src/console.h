@@ -1,4 +1,5 @@
-// The console device itself, apart from standard input and output. One source per platform.
+// The console, one source per platform: the standard streams made safe, the answers' stream,
+// standard output, how names show on the console, and the key wait on the console device itself.
 #ifndef QUODREL_CONSOLE_H
 #define QUODREL_CONSOLE_H
 
@@ -24,10 +25,18 @@ std::istream& standard_input();
 bool write_standard_output(const char* text, std::size_t length);
 bool flush_standard_output();
 
-// A name as the console shows it: on Windows, as UTF-8 when standard output is a console (see
-// write_standard_output), and as the bytes that were read otherwise. With `escaped`, as a message
-// shows it: every character that could control the screen is written \xNN.
-std::string name_for_console(const std::string& name, bool escaped);
+// A name as the summary shows it: on Windows, as UTF-8 when standard output is a console (see
+// write_standard_output), and as the bytes that were read otherwise; on POSIX as typed.
+std::string summary_name(const std::string& name);
+
+// Text from the user (a name) or the system as an error message shows it: as summary_name does,
+// and every character that could control the screen written \xNN.
+//   "pk\x1b[2J.txt" -> "pk\\x1b[2J.txt"
+std::string message_text(const std::string& text);
+
+// The key wait's prompt: the dialogue's last words, and what the wait shows on the terminal
+// (the console) itself where standard output goes elsewhere.
+constexpr char PRESS_ANY_KEY[] = "\n\n Press any key to exit.";
 
 // Whether the console closes when this process ends: it was started on a console of its own, as
 // a double-click in Explorer starts it. Never on POSIX.
@@ -35,8 +44,10 @@ bool console_closes_with_this_process();
 
 // Waits for one key press on the console device, not on standard input: answers still pending
 // there do not end the wait. The key is not echoed and needs no Enter; the console's settings
-// are restored afterwards. Returns at once when there is no console or reading it fails, and
-// when no one could press a key (a run in the background of its terminal).
+// are restored afterwards, also when a signal or a console event ends the process meanwhile.
+// Where standard output is not that terminal, the prompt is shown on the terminal too, so that
+// the wait can be seen. Returns at once when there is no console or reading it fails, and when
+// no one could press a key (a run in the background of its terminal).
 void wait_for_key();
 
 }  // namespace quodrel

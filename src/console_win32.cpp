@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -15,7 +14,7 @@
 #include "console.h"
 #include "console_win32.h"
 #include "escaped_text.h"
-#include "tables/table_file.h"
+#include "tables/windows_names.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -118,6 +117,18 @@ BOOL WINAPI restore_before_ending(DWORD) {
   return FALSE;
 }
 
+// Writes the key wait's prompt on the console's screen itself.
+void show_prompt_on_console() {
+  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+  if (screen == INVALID_HANDLE_VALUE) return;
+  const std::wstring prompt(PRESS_ANY_KEY, PRESS_ANY_KEY + sizeof PRESS_ANY_KEY - 1);  // ASCII
+  DWORD written = 0;
+  WriteConsoleW(screen, prompt.data(), static_cast<DWORD>(prompt.size()), &written, nullptr);
+  CloseHandle(screen);
+}
+
 bool is_special_key(WORD virtual_key) {
   return (virtual_key >= VK_PRIOR && virtual_key <= VK_DOWN) ||  // PgUp PgDn End Home arrows
          virtual_key == VK_INSERT || virtual_key == VK_DELETE || virtual_key == VK_ESCAPE ||
@@ -181,23 +192,19 @@ bool write_standard_output(const char* text, std::size_t length) {
 
 bool flush_standard_output() { return output_is_console() || std::fflush(stdout) == 0; }
 
-std::string name_for_console(const std::string& name, bool escaped) {
-  // Redirected output keeps the bytes as they were read; only C0 and DEL are escaped there.
-  std::filesystem::path path;
-  std::string reason;
-  if (!output_is_console() || !system_name(name, path, reason)) {
-    return escaped ? escaped_controls(name) : name;
-  }
-  // On the console, the characters the name denotes, as UTF-8 (see write_standard_output), and
-  // in a message escaped as on a terminal that reads UTF-8.
-  const std::wstring& wide = path.native();
-  const int wide_length = static_cast<int>(wide.size());
-  std::string text(static_cast<std::size_t>(WideCharToMultiByte(
-                       CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr)),
-                   '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, text.data(),
-                      static_cast<int>(text.size()), nullptr, nullptr);
-  return escaped ? escaped_utf8(text) : text;
+std::string summary_name(const std::string& name) {
+  // Redirected output keeps the bytes as they were read; on the console, the characters the name
+  // denotes, as UTF-8 (see write_standard_output).
+  std::wstring wide;
+  return output_is_console() && decode_name(name, wide) ? utf8_of(wide) : name;
+}
+
+std::string message_text(const std::string& text) {
+  // Where the bytes are as read, only C0 and DEL are sure to be controls whatever the code page;
+  // on the console, escaped as on a terminal that reads UTF-8.
+  std::wstring wide;
+  if (!output_is_console() || !decode_name(text, wide)) return escaped_controls(text);
+  return escaped_utf8(utf8_of(wide));
 }
 
 bool console_closes_with_this_process() {
@@ -217,6 +224,7 @@ void wait_for_key() {
   // A console without a window (a program started with CREATE_NO_WINDOW, a scheduled task) has
   // no one to press a key. Windows Terminal's pseudo-console has a window handle.
   if (GetConsoleWindow() == nullptr) return;
+  if (!output_is_console()) show_prompt_on_console();  // else the wait would not be seen
   const HANDLE console = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      0, nullptr);

@@ -1,16 +1,18 @@
 #include "quodrel.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <istream>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "answer_reader.h"
+#include "answer_text.h"
 #include "console.h"
 #include "spectrum/spectrum.h"
 #include "tables/response_table.h"
@@ -21,36 +23,49 @@ namespace {
 
 constexpr char AUTHOR[] = "the quodrel team";
 constexpr char CONTACT[] = "quodrel-team@example.org";
-constexpr char PRESS_ANY_KEY[] = "\n\n Press any key to exit.";
 
 // Writes a message and makes it visible before the next read waits.
 void say(std::ostream& out, const char* text) { out << text << std::flush; }
 
-// Ends a run whose table failed: says why, then removes the incomplete tables (those this run
-// created or emptied) and says which. Returns the exit status for that.
-int table_failed(std::ostream& out, const ResponseTable& failed,
-                 std::initializer_list<ResponseTable*> opened) {
-  const auto shown = [](const std::string& text) { return name_for_console(text, true); };
-  out << "\n Error:  " << (failed.name.empty() ? "(empty file name)" : shown(failed.name)) << ": "
-      << shown(failed.error) << " \n";
-  std::string removed;
-  int removed_count = 0;
-  for (ResponseTable* table : opened) {
-    std::string reason;
-    switch (remove_incomplete_table(*table, reason)) {
-      case Removal::removed:
-        removed += (removed_count++ == 0 ? "" : " and ") + shown(table->name);
-        break;
-      case Removal::failed:
-        out << " The incomplete table " << shown(table->name) << " could not be removed: "
-            << reason << " \n";
-        break;
-      case Removal::not_needed:
-        break;
-    }
+// A name as a message shows it: escaped, and of a long name only its first 200 characters.
+//   shown_name(std::string(5000, 'a'), 5000) -> "aaa...aaa... (5000 bytes)"
+std::string shown_name(const std::string& name, std::uint64_t length) {
+  if (name.empty() && length == 0) return "(empty file name)";
+  constexpr int SHOWN_CHARACTERS = 200;
+  std::size_t end = 0;
+  for (int characters = 0; end < name.size(); ++end) {
+    const bool starts_character = (static_cast<unsigned char>(name[end]) & 0xc0) != 0x80;
+    if (starts_character && characters++ == SHOWN_CHARACTERS) break;
   }
-  if (removed_count == 1) out << " The incomplete table " << removed << " was removed. \n";
-  if (removed_count == 2) out << " The incomplete tables " << removed << " were removed. \n";
+  if (end == name.size() && length == name.size()) return message_text(name);
+  return message_text(name.substr(0, end)) + "... (" + std::to_string(length) +
+         " bytes)";
+}
+
+std::string shown_name(const ResponseTable& table) {
+  std::string shown = shown_name(table.name, table.name_length);
+  const std::string location = real_location(table);
+  if (!location.empty()) shown += " (" + message_text(location) + ")";
+  return shown;
+}
+
+// Ends a run whose table failed: says why, then gives up both tables, removing those this run
+// created or emptied, one line each. Returns the exit status for that.
+int table_failed(std::ostream& out, const ResponseTable& failed, ResponseTable& peak_table,
+                 ResponseTable& grms_table) {
+  out << "\n Error:  " << shown_name(failed.name, failed.name_length) << ": "
+      << message_text(failed.error) << " \n";
+  for (ResponseTable* table : {&peak_table, &grms_table}) {
+    std::string reason;
+    const Removal removal = remove_incomplete_table(*table, reason);
+    if (removal == Removal::not_needed) continue;
+    out << " The incomplete table " << shown_name(*table);
+    if (removal == Removal::removed) out << " was removed. \n";
+    if (removal == Removal::emptied) {
+      out << " could not be removed (" << reason << "); it was emptied. \n";
+    }
+    if (removal == Removal::failed) out << " could not be removed or emptied: " << reason << " \n";
+  }
   out << std::flush;
   return EXIT_TABLE_FAILED;
 }
@@ -110,7 +125,9 @@ int run_program() {
 }
 
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()>& wait_for_key) {
-  AnswerReader answers(in);
+  AnswerText text(in.rdbuf());
+  std::istream answer_text(&text);
+  AnswerReader answers(answer_text, LONGEST_NAME);
   SineBaseInput input;
 
   out << "\n\n quodrel   version 1.2  August 12, 2008 \n"
@@ -136,7 +153,9 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
     answers.read_real(q);
     input.damping_ratio = 1.0 / (q + q);  // Q = 0, unread or typed, gives +inf and is refused
   }
-  if (input.damping_ratio >= 1.0) {
+  // An infinite ratio of either sign (a Q of 0 or -0, a ratio typed as -1e400) is refused too:
+  // its tables would be nothing but NaN.
+  if (input.damping_ratio >= 1.0 || std::isinf(input.damping_ratio)) {
     say(out, "\n Error:  damping value must be < 1 \n");
     return EXIT_DAMPING_REFUSED;
   }
@@ -147,39 +166,48 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
   answers.read_real(input.final_frequency_hz);
 
   // Each table is created as soon as its name is known; a name that cannot be read is empty.
-  const auto read_name = [&answers] {
+  // Both exist for the whole run, so that a failure gives up both, whichever were opened.
+  ResponseTable peak_table;
+  ResponseTable grms_table;
+  const auto open_named_table = [&answers](ResponseTable& table, const ResponseTable* other) {
     std::string name;
-    answers.read_word(name);
-    return name;
+    std::uint64_t length = 0;
+    answers.read_word(name, length);
+    table = open_table(name, length, other);
+    return table.error.empty();
   };
   say(out, "\n\n Enter the output filename for peak G response: \n");
-  ResponseTable peak_table = open_table(read_name());
-  if (!peak_table.error.empty()) return table_failed(out, peak_table, {});
-
+  if (!open_named_table(peak_table, nullptr)) {
+    return table_failed(out, peak_table, peak_table, grms_table);
+  }
   say(out, "\n\n Enter the output filename for GRMS response: \n");
-  ResponseTable grms_table = open_table(read_name(), &peak_table);
-  if (!grms_table.error.empty()) return table_failed(out, grms_table, {&peak_table});
+  if (!open_named_table(grms_table, &peak_table)) {
+    return table_failed(out, grms_table, peak_table, grms_table);
+  }
 
   const NaturalFrequencyGrid grid = build_grid(input.start_frequency_hz, input.final_frequency_hz);
   for (int i = 0; i < grid.count; ++i) {
     const ResponsePoint point = compute_response(input, grid.frequencies_hz[i]);
     const TableNumber frequency = format_table_number(point.natural_frequency_hz);
-    write_row(peak_table, frequency, point.peak_accel_g);
-    if (!peak_table.error.empty()) return table_failed(out, peak_table, {&peak_table, &grms_table});
-    write_row(grms_table, frequency, point.rms_accel_g);
-    if (!grms_table.error.empty()) return table_failed(out, grms_table, {&peak_table, &grms_table});
+    for (auto [table, value] : {std::pair{&peak_table, point.peak_accel_g},
+                                std::pair{&grms_table, point.rms_accel_g}}) {
+      write_row(*table, frequency, value);
+      if (!table->error.empty()) return table_failed(out, *table, peak_table, grms_table);
+    }
   }
-  // Both tables are whole on disk before the screen says so and while the key wait lasts.
-  close_table(peak_table);
-  close_table(grms_table);
-  for (const ResponseTable* table : {&peak_table, &grms_table}) {
-    if (!table->error.empty()) return table_failed(out, *table, {&peak_table, &grms_table});
+  // Both tables are whole on disk before the screen says so and while the key wait lasts: both
+  // are written out before either is closed, so that a failure gives up both.
+  for (auto finish : {flush_table, close_table}) {
+    for (ResponseTable* table : {&peak_table, &grms_table}) {
+      finish(*table);
+      if (!table->error.empty()) return table_failed(out, *table, peak_table, grms_table);
+    }
   }
 
   out << "\n\n The output files are: \n"
-      << "\n " << name_for_console(peak_table.name, false)
+      << "\n " << summary_name(peak_table.name)
       << ":  natural frequency (Hz)   accel (G peak) \n"
-      << "\n " << name_for_console(grms_table.name, false)
+      << "\n " << summary_name(grms_table.name)
       << ":  natural frequency (Hz)   accel (GRMS)   \n"
       << "\n\n Calculation complete. "
       << "\n Please call the output file into your own plotting program." << PRESS_ANY_KEY

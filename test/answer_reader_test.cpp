@@ -1,6 +1,7 @@
 // The formatted reads in-process, on string streams. What only this level shows: each read's
 // value and what it leaves in the input, for texts the dialogue cannot easily reach.
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -11,16 +12,21 @@
 #include <gtest/gtest.h>
 
 #include "answer_reader.h"
+#include "answer_text.h"
 
 namespace quodrel {
 namespace {
 
-// Performs one read per letter of `kinds` (r: real, i: integer, w: word) on `input`, each into a
-// target holding 7 beforehand, and describes the outcomes: "12 fail(7)", then "| rest" and the
-// words still in the input.
+constexpr std::size_t LONGEST_WORD = 1 << 20;
+
+// Performs one read per letter of `kinds` (r: real, i: integer, w: word) on `input`, read as the
+// dialogue reads it (as text, see AnswerText), each into a target holding 7 beforehand, and
+// describes the outcomes: "12 fail(7)", then "| rest" and the words still in the input.
 std::string reads(const std::string& input, const std::string& kinds) {
   std::istringstream in(input);
-  AnswerReader reader(in);
+  AnswerText text(in.rdbuf());
+  std::istream decoded(&text);
+  AnswerReader reader(decoded, LONGEST_WORD);
   std::string outcome;
   for (char kind : kinds) {
     char text[64];
@@ -134,8 +140,9 @@ class EndsThenGoesOn : public std::streambuf {
 
 TEST(AnswerReader, TheEndOfInputIsFinal) {
   EndsThenGoesOn source;
-  std::istream in(&source);
-  AnswerReader reader(in);
+  AnswerText text(&source);
+  std::istream in(&text);
+  AnswerReader reader(in, LONGEST_WORD);
   double real = 7;
   EXPECT_TRUE(reader.read_real(real));
   EXPECT_EQ(real, 1);
@@ -193,7 +200,7 @@ TEST(AnswerReader, AnswersAsWindowsSavesThem) {
 
 TEST(AnswerReader, WordsKeepEveryByteButWhiteSpace) {
   std::istringstream in(std::string("a\0b\xff\xe9 c", 7));
-  AnswerReader reader(in);
+  AnswerReader reader(in, LONGEST_WORD);
   std::string word;
   ASSERT_TRUE(reader.read_word(word));
   EXPECT_EQ(word, std::string("a\0b\xff\xe9", 5));
@@ -202,13 +209,57 @@ TEST(AnswerReader, WordsKeepEveryByteButWhiteSpace) {
 TEST(AnswerReader, LongAnswersAreReadWhole) {
   const std::string name(100000, 'n');
   std::istringstream in(name + " " + std::string(5000, '3') + "e-4999");
-  AnswerReader reader(in);
+  AnswerReader reader(in, LONGEST_WORD);
   std::string word;
   double real = 0;
   ASSERT_TRUE(reader.read_word(word));
   EXPECT_EQ(word, name);
   ASSERT_TRUE(reader.read_real(real));
   EXPECT_DOUBLE_EQ(real, 3.333333333333333);
+}
+
+// A word is kept only up to the longest word, but read to its end and counted whole, so that
+// an endless word costs no memory and the next answer is read where it starts.
+TEST(AnswerReader, AWordBeyondTheLongestIsCountedButNotKept) {
+  std::istringstream in(std::string(10000, 'n') + " next");
+  AnswerReader reader(in, 4096);
+  std::string word;
+  std::uint64_t length = 0;
+  ASSERT_TRUE(reader.read_word(word, length));
+  EXPECT_EQ(word, std::string(4096, 'n'));
+  EXPECT_EQ(length, 10000u);
+  ASSERT_TRUE(reader.read_word(word, length));
+  EXPECT_EQ(word, "next");
+  EXPECT_EQ(length, 4u);
+}
+
+// Numbers are read as they come, keeping only the digits that can matter; the value is still
+// the one the whole text denotes. The first number is halfway between 1 and the next double:
+// alone it rounds to even (1), and a 1 a thousand digits later must round it up.
+TEST(AnswerReader, NumbersOfAnyLengthRoundAsTheWholeTextDenotes) {
+  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+  const std::string zeros(1000, '0');
+  struct Case {
+    std::string input;
+    double value;
+  };
+  const Case cases[] = {
+      {halfway, 1.0},
+      {halfway + zeros, 1.0},
+      {halfway + zeros + "1", std::nextafter(1.0, 2.0)},
+      {"0." + zeros + "1e1001", 1.0},
+      {zeros + "1" + zeros + "e-1000", 1.0},
+      {"1" + zeros + "e-1000", 1.0},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input + " rest");
+    AnswerReader reader(in, LONGEST_WORD);
+    double real = 0;
+    ASSERT_TRUE(reader.read_real(real)) << c.input.substr(0, 60);
+    EXPECT_EQ(real, c.value) << c.input.substr(0, 60);
+    std::string word;
+    EXPECT_TRUE(reader.read_word(word) && word == "rest") << c.input.substr(0, 60);
+  }
 }
 
 }  // namespace

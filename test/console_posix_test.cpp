@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -118,15 +119,101 @@ TEST(KeyWait, EveryKeyEndsTheWaitAndLeavesNothingForTheShell) {
   }
 }
 
+// Every signal that ends the process puts the terminal back first (SIGKILL cannot be caught:
+// `stty sane` repairs the terminal after it). The tables are whole by then, and stay.
 TEST(KeyWait, EndingSignalsRestoreTheTerminalFirst) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                            SIGRTMIN}) {
     ScratchDir dir;
-    ProgramSession session(on_terminal(dir));
+    ProgramSession session(on_terminal(dir, "ulimit -c 0; exec \"$QUODREL\" < \"$ANSWERS\""));
     reach_key_wait(session);
     kill(session.pid(), signal_number);
     ASSERT_TRUE(session.wait_for_exit()) << strsignal(signal_number);
     EXPECT_EQ(session.ending().signal, signal_number) << strsignal(signal_number);
     EXPECT_TRUE(session.settings_restored()) << strsignal(signal_number);
+    EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << strsignal(signal_number);
+    EXPECT_EQ(read_file(dir.path("rms.txt")), approved("typical_grms.txt")) << strsignal(signal_number);
+  }
+}
+
+// The state of a process as /proc shows it: 'T' when it is stopped.
+char process_state(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t after_name = stat.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= stat.size() ? '?'
+                                                                          : stat[after_name + 2];
+}
+
+// Stopped at the wait (SIGTSTP; at the wait Ctrl+Z is a key, so another process sends it), the
+// run gives the terminal back as it was; brought back with `fg`, it waits in raw mode again. A
+// shell with job control runs it, as only there does a stop stop it.
+TEST(KeyWait, AStopGivesTheTerminalBackAndGoingOnWaitsAgain) {
+  ScratchDir dir;
+  ProgramSession session(on_terminal(
+      dir, "set -m; \"$QUODREL\" < \"$ANSWERS\" & echo $! > run.pid; fg %1 > /dev/null; "
+           "until [ -e go ]; do sleep 0.01; done; fg %1 > /dev/null"));
+  reach_key_wait(session);
+  const pid_t run = std::atoi(read_file(dir.path("run.pid")).c_str());
+  ASSERT_GT(run, 0);
+  kill(run, SIGTSTP);
+  ASSERT_TRUE(eventually([&] { return process_state(run) == 'T'; })) << "not stopped";
+  EXPECT_TRUE(session.settings_restored()) << "stopped with the terminal raw";
+  write_file(dir.path("go"), "");  // fg
+  ASSERT_TRUE(session.wait_for_raw_mode()) << "went on without raw mode";
+  EXPECT_TRUE(session.still_running_after(200ms));
+  session.type("x");
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_TRUE(exited_with(session.ending(), 0));
+  EXPECT_TRUE(session.settings_restored());
+}
+
+// With standard output in a file, the wait would be invisible: the prompt also goes to the
+// terminal, and the file receives exactly the transcript.
+TEST(KeyWait, AWaitWhoseOutputGoesElsewhereShowsItsPromptOnTheTerminal) {
+  ScratchDir dir;
+  ProgramSession session(on_terminal(dir, "exec \"$QUODREL\" < \"$ANSWERS\" > log.txt"));
+  reach_key_wait(session);
+  EXPECT_EQ(session.output(), "\r\n\r\n" + PRESS_ANY_KEY_TEXT);
+  session.type("x");
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_TRUE(exited_with(session.ending(), 0));
+  EXPECT_EQ(read_file(dir.path("log.txt")), approved("typical.out"));
+}
+
+// /dev/tty is the controlling terminal, as its own name /dev/pts/N is: refused as each of the
+// standard streams that are on it (a node made in the folder with /dev/tty's device number).
+TEST(KeyWait, EveryNameOfTheTerminalIsRefusedAsTheStreamsOnIt) {
+  ScratchDir probe;
+  if (!make_device(probe.path("node"), 5, 0)) {
+    GTEST_SKIP() << "needs to make device nodes (mknod) in the test's folder";
+  }
+  const std::string nodes = "mknod tty-node c 5 0 && ";
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string names;
+    std::string streams;
+  };
+  const std::string all = "standard input, standard output and standard error";
+  const Case cases[] = {
+      {"/dev/tty, answers typed", nodes + "exec \"$QUODREL\"", "tty-node rms.txt", all},
+      {"/dev/tty, answers from a file", nodes + "exec \"$QUODREL\" < \"$ANSWERS\"",
+       "tty-node rms.txt", "standard output and standard error"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    Launch launch = on_terminal(dir, c.command);
+    launch.answers = TYPICAL_NUMBERS + c.names + "\n";
+    ProgramSession session(launch);
+    ASSERT_TRUE(session.started());
+    session.type(TYPICAL_NUMBERS + c.names + "\r");
+    ASSERT_TRUE(session.wait_for_exit()) << c.what;
+    EXPECT_TRUE(exited_with(session.ending(), 2)) << c.what << ": " << session.output();
+    EXPECT_NE(session.output().find(" Error:  tty-node: names the same file as " + c.streams +
+                                    " \r\n"),
+              std::string::npos)
+        << c.what << ": " << session.output();
+    EXPECT_FALSE(file_exists(dir.path("pk.txt"))) << c.what;
   }
 }
 
@@ -139,16 +226,6 @@ TEST(KeyWait, WindowResizeIsNotAKey) {
   session.type(" ");
   ASSERT_TRUE(session.wait_for_exit());
   EXPECT_TRUE(exited_with(session.ending(), 0));
-}
-
-// Whether `condition` holds within `limit`, polled.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // Two runs that wait on one terminal at once (a script without job control starts both in the
@@ -177,9 +254,8 @@ TEST(KeyWait, RunsOnOneTerminalTakeTurns) {
       return read_file(dir.path("pk.txt")) == approved("typical_peak.txt") &&
              read_file(dir.path("second/pk.txt")) == approved("typical_peak.txt");
     })) << c.what;
-    if (*c.redirection == '\0') {
-      ASSERT_TRUE(session.wait_for_output(PRESS_ANY_KEY_TEXT, 10s, 2)) << session.output();
-    }
+    // Both prompts show on the terminal, where standard output goes elsewhere too.
+    ASSERT_TRUE(session.wait_for_output(PRESS_ANY_KEY_TEXT, 10s, 2)) << session.output();
     ASSERT_TRUE(session.wait_for_raw_mode()) << c.what;
     session.type("x");
     // The first run restores the terminal before it ends, so raw mode after its end is the
@@ -192,6 +268,11 @@ TEST(KeyWait, RunsOnOneTerminalTakeTurns) {
     ASSERT_TRUE(session.wait_for_exit()) << c.what;
     EXPECT_TRUE(exited_with(session.ending(), 0)) << c.what;
     EXPECT_EQ(ended_runs(), 2) << c.what;
+    // The second said why it waited: the first may be waiting for a key, or stopped.
+    const std::string waiting = "Waiting for the other run of quodrel on this terminal to end.";
+    const std::size_t said = session.output().find(waiting);
+    EXPECT_NE(said, std::string::npos) << c.what << ": " << session.output();
+    EXPECT_EQ(session.output().find(waiting, said + 1), std::string::npos) << c.what;
     EXPECT_TRUE(session.settings_restored()) << c.what;
   }
 }

@@ -262,6 +262,22 @@ std::wstring screen_text() {
   return text;
 }
 
+// With standard output in a file, the wait would be invisible: its prompt shows on the console
+// too, and the file receives exactly the transcript.
+TEST(ConsoleKeyWait, AWaitWhoseOutputGoesElsewhereShowsItsPromptOnTheConsole) {
+  ScratchDir dir;
+  const std::wstring before = screen_text();
+  ConsoleRun run(dir.root(), approved("typical.answers"));
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.wait_for_key_wait()) << run.output();
+  const std::wstring screen = screen_text();
+  ASSERT_TRUE(send(typed(L"x")));
+  EXPECT_EQ(run.exit_status(), 0);
+  EXPECT_EQ(before.find(L"Press any key to exit."), std::wstring::npos);
+  EXPECT_NE(screen.find(L"Press any key to exit."), std::wstring::npos);
+  EXPECT_EQ(run.output(), console_text(approved("typical.out")));
+}
+
 // On the console, the summary shows the characters of a name that the user wrote, whatever the
 // encoding of the answers and the console's output code page.
 TEST(ConsoleAnswers, TheSummaryShowsNamesLegiblyOnTheConsole) {

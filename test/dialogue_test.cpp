@@ -103,6 +103,10 @@ TEST(Dialogue, DampingCheck) {
       {"2 0", true},     {"2 -10", false},      {"2 0.0001", true},
       // Q is 0 however its exponent is written; the sum of exponents once overflowed to +inf.
       {"2 0.01e-9223372036854775807", true},
+      // An infinite ratio of either sign: a Q of -0 (also as a number too small for a double)
+      // once gave a ratio of -inf, which passed, and tables of NaN.
+      {"2 -0", true},    {"2 -0.0", true},  {"2 -1e-400", true}, {"1 -1e400", true},
+      {"1 -1e300", false},
   };
   for (const Case& c : cases) {
     const DialogueRun run(std::string("100 2 ") + c.damping + " 10 20");

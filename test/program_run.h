@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,14 @@ class ProgramSession {
   std::string output_;
   std::string errors_;
 };
+
+// Whether `condition` holds within `limit`, polled.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s);
+
+// Makes a character device node with this device number at `path`, in a test's own folder:
+// a test never names one of the machine's own devices as a table, whose removal would remove
+// it. False where the system does not allow it (no root, a container without mknod).
+bool make_device(const std::string& path, unsigned major, unsigned minor);
 
 // Runs the program to its end with no terminal, with `answers` as standard input.
 struct ProgramRun : Ending {

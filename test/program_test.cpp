@@ -1,12 +1,16 @@
 // The built program as a process without a terminal. What only this level shows: the real exit
 // status, the system's own errors, what the standard streams are, and which files a run leaves.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -90,12 +94,13 @@ TEST(Program, DampingRefusalEndsWithStatusOneBeforeAnyFile) {
 
 // A table that cannot be created or written, or a second name for the first table, ends the run
 // at once with status 2 and the reason: no summary, no key wait. The tables the run created or
-// emptied are removed, so that no one loads a table cut off mid-row; nothing else is touched.
+// emptied are removed, one line each, so that no one loads a table cut off mid-row; nothing else
+// is touched. The devices are nodes made in the folder, never the machine's own.
 TEST(Program, TableFailuresEndTheRunWithStatusTwoAndLeaveNoTable) {
   struct Case {
     std::string names;    // the answers to the two file-name questions
     std::string error;    // the error line's text
-    std::string removed;  // the line that follows it, if any
+    std::string removed;  // the lines that follow it, if any
   };
   const std::string removed_pk = " The incomplete table pk.txt was removed. \n";
   const Case cases[] = {
@@ -106,27 +111,80 @@ TEST(Program, TableFailuresEndTheRunWithStatusTwoAndLeaveNoTable) {
       {"", "(empty file name): No such file or directory", ""},
       {"pk.txt", "(empty file name): No such file or directory", removed_pk},
       // A device is written into but never removed.
-      {"/dev/full rms.txt", "/dev/full: No space left on device",
+      {"full rms.txt", "full: No space left on device",
        " The incomplete table rms.txt was removed. \n"},
-      {"pk.txt /dev/full", "/dev/full: No space left on device", removed_pk},
+      {"pk.txt full", "full: No space left on device", removed_pk},
       {"pk.txt pk.txt", "pk.txt: names the same file as pk.txt", removed_pk},
       {"pk.txt ./pk.txt", "./pk.txt: names the same file as pk.txt", removed_pk},
       {"pk.txt folder/../pk.txt", "folder/../pk.txt: names the same file as pk.txt", removed_pk},
       {"pk.txt link.txt", "link.txt: names the same file as pk.txt", removed_pk},
+      {"null-node null-node", "", ""},  // the null device loses nothing, however often named
       // The system would see only the text before a NUL and create another file than named.
       {std::string("pk\0.txt rms.txt", 15), "pk\\x00.txt: Invalid argument", ""},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
+    if (!make_device(dir.path("full"), 1, 7) || !make_device(dir.path("null-node"), 1, 3)) {
+      GTEST_SKIP() << "needs to make device nodes (mknod) in the test's folder";
+    }
     fs::create_directory(dir.path("folder"));
     fs::create_symlink("pk.txt", dir.path("link.txt"));
     const ProgramRun run = run_program(TYPICAL_NUMBERS + c.names, dir.root());
+    EXPECT_EQ(sorted(file_names(dir.root())),
+              (std::vector<std::string>{"folder", "full", "link.txt", "null-node"}))
+        << c.names;
+    if (c.error.empty()) {
+      EXPECT_TRUE(exited_with(run, 0)) << c.names;
+      continue;
+    }
     EXPECT_TRUE(exited_with(run, 2)) << c.names;
     const std::string ending = "\n Error:  " + c.error + " \n" + c.removed;
     EXPECT_EQ(tail(run.output, ending.size()), ending) << c.names;
     EXPECT_EQ(run.output.find("Calculation complete"), std::string::npos) << c.names;
-    EXPECT_EQ(sorted(file_names(dir.root())), (std::vector<std::string>{"folder", "link.txt"}))
-        << c.names;
+  }
+}
+
+// A table behind a symbolic link is the file where the link leads: that file is written, and
+// removed when the run fails; the links stay exactly as the user made them (dangling again where
+// they dangled before), and the message says where the removed table was.
+TEST(Program, ATableBehindALinkIsRemovedWhereItReallyIs) {
+  struct Case {
+    const char* what;
+    std::string names;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"a link to a file, then the answers", "link.txt ans.txt",
+       "\n Error:  ans.txt: names the same file as standard input \n"
+       " The incomplete table link.txt (target.txt) was removed. \n"},
+      {"a dangling link, then the answers", "dangling.txt ans.txt",
+       "\n Error:  ans.txt: names the same file as standard input \n"
+       " The incomplete table dangling.txt (nothere.txt) was removed. \n"},
+      {"a table in a linked folder", "folder-link/pk.txt ans.txt",
+       "\n Error:  ans.txt: names the same file as standard input \n"
+       " The incomplete table folder-link/pk.txt (elsewhere/inner/pk.txt) was removed. \n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("target.txt"), "precious\n");
+    fs::create_symlink("target.txt", dir.path("link.txt"));
+    fs::create_symlink("nothere.txt", dir.path("dangling.txt"));
+    fs::create_directory(dir.path("elsewhere"));
+    fs::create_directory(dir.path("elsewhere/inner"));
+    fs::create_directory_symlink("elsewhere/inner", dir.path("folder-link"));
+    const std::string answers = TYPICAL_NUMBERS + c.names + "\n";
+    write_file(dir.path("ans.txt"), answers);
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = "exec \"$QUODREL\" < ans.txt";
+    const ProgramRun run = run_program(launch);
+    EXPECT_TRUE(exited_with(run, 2)) << c.what;
+    EXPECT_EQ(tail(run.output, c.ending.size()), c.ending) << c.what;
+    EXPECT_EQ(read_file(dir.path("ans.txt")), answers) << c.what;
+    EXPECT_EQ(fs::read_symlink(dir.path("link.txt")), "target.txt") << c.what;
+    EXPECT_EQ(fs::read_symlink(dir.path("dangling.txt")), "nothere.txt") << c.what;
+    EXPECT_FALSE(file_exists(dir.path("nothere.txt"))) << c.what << ": the dangling link's target";
+    EXPECT_FALSE(file_exists(dir.path("elsewhere/inner/pk.txt"))) << c.what;
   }
 }
 
@@ -147,27 +205,107 @@ TEST(Program, AFifoIsNeverRemoved) {
   EXPECT_EQ(read_file(dir.path("got.txt")), "");
 }
 
-// On a disk that fills up during the run (a 40 KB tmpfs, mounted in a mount namespace of its
-// own), both tables are cut off mid-row: both are removed.
+// On a disk that fills up during the run (a 64 KB tmpfs, mounted in a mount namespace of its
+// own), both tables are cut off mid-row: both are removed, also where the names are links into
+// that disk, whose links stay.
 TEST(Program, AFullDiskLeavesNoTable) {
   if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0) {
     GTEST_SKIP() << "needs root and mount namespaces (unshare -m) to mount a small tmpfs";
   }
+  struct Case {
+    const char* names;
+    const char* shown_peak;  // how the removal names each table
+    const char* shown_grms;
+  };
+  const Case cases[] = {
+      {"small/pk.txt small/rms.txt", "small/pk.txt", "small/rms.txt"},
+      {"pk-link rms-link", "pk-link (small/pk.txt)", "rms-link (small/rms.txt)"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    fs::create_directory(dir.path("small"));
+    fs::create_symlink("small/pk.txt", dir.path("pk-link"));
+    fs::create_symlink("small/rms.txt", dir.path("rms-link"));
+    Launch launch;
+    launch.folder = dir.root();
+    // 1000 rows: 66,000 bytes in all.
+    launch.answers = std::string("100 2 1 0.05 1 1e30 ") + c.names;
+    launch.command = "exec unshare -m bash -c 'mount -t tmpfs -o size=64k tmpfs small &&"
+                     " \"$QUODREL\" < \"$ANSWERS\"; status=$?; ls -A small > left.txt; exit $status'";
+    const ProgramRun run = run_program(launch);
+    EXPECT_TRUE(exited_with(run, 2)) << run.errors;
+    const std::string removed = std::string(" The incomplete table ") + c.shown_peak +
+                                " was removed. \n The incomplete table " + c.shown_grms +
+                                " was removed. \n";
+    EXPECT_NE(run.output.find(": No space left on device \n" + removed), std::string::npos)
+        << c.names << ": " << tail(run.output, 300);
+    EXPECT_EQ(tail(run.output, removed.size()), removed) << c.names;
+    EXPECT_EQ(read_file(dir.path("left.txt")), "") << c.names;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path("pk-link")))) << c.names;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path("rms-link")))) << c.names;
+  }
+}
+
+// An interruption (Ctrl+C, a hangup, kill) after a table was created or emptied and before both
+// are closed removes the tables the run created or emptied, as a failure does, and the run still
+// ends by that signal, so that the shell sees it.
+TEST(Program, AnInterruptedRunLeavesNoIncompleteTable) {
+  struct Case {
+    const char* what;
+    int signal_number;
+    bool typed;  // Ctrl+C typed on the terminal, rather than a signal sent
+  };
+  const Case cases[] = {{"Ctrl+C", SIGINT, true},     {"SIGINT", SIGINT, false},
+                        {"SIGTERM", SIGTERM, false},   {"SIGHUP", SIGHUP, false},
+                        {"SIGQUIT", SIGQUIT, false},   {"SIGUSR1", SIGUSR1, false},
+                        {"SIGALRM", SIGALRM, false}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("pk.txt"), "an older table\n");
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = "ulimit -c 0; exec \"$QUODREL\"";
+    launch.terminal = Terminal::pseudo;
+    ProgramSession session(launch);
+    ASSERT_TRUE(session.wait_for_output("Enter excitation frequency (Hz)")) << c.what;
+    session.type(TYPICAL_NUMBERS + "pk.txt\r");
+    ASSERT_TRUE(session.wait_for_output("Enter the output filename for GRMS response:")) << c.what;
+    ASSERT_TRUE(eventually([&] { return read_file(dir.path("pk.txt")).empty(); })) << c.what;
+    if (c.typed) {
+      session.type("\x03");
+    } else {
+      kill(session.pid(), c.signal_number);
+    }
+    ASSERT_TRUE(session.wait_for_exit()) << c.what;
+    EXPECT_EQ(session.ending().signal, c.signal_number) << c.what;
+    EXPECT_FALSE(file_exists(dir.path("pk.txt"))) << c.what << ": the emptied table is left";
+  }
+}
+
+// Interrupted while a FIFO's reader has stopped reading (the run waits to write the peak table
+// into it), the run removes the GRMS table it created; the FIFO stays, as it always does.
+TEST(Program, AnInterruptedRunRemovesItsTableButNotAFifo) {
   ScratchDir dir;
-  fs::create_directory(dir.path("small"));
+  ASSERT_EQ(mkfifo(dir.path("f").c_str(), 0666), 0);
+  const int reader = open(dir.path("f").c_str(), O_RDONLY | O_NONBLOCK);  // and never reads
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
   Launch launch;
   launch.folder = dir.root();
-  launch.answers = "100 2 1 0.05 1 1e30 pk.txt rms.txt";  // 1000 rows: 66,000 bytes in all
-  launch.command = "exec unshare -m bash -c 'mount -t tmpfs -o size=40k tmpfs small && cd small &&"
-                   " \"$QUODREL\" < \"$ANSWERS\"; status=$?; ls -A > ../left.txt; exit $status'";
-  const ProgramRun run = run_program(launch);
-  EXPECT_TRUE(exited_with(run, 2)) << run.errors;
-  EXPECT_TRUE(std::regex_search(run.output,
-                                std::regex("\n Error:  (pk|rms)\\.txt: No space left on device \n"
-                                           " The incomplete tables pk.txt and rms.txt were "
-                                           "removed\\. \n$")))
-      << tail(run.output, 200);
-  EXPECT_EQ(read_file(dir.path("left.txt")), "");
+  launch.answers = "100 2 1 0.05 1 1e30 f rms.txt";
+  ProgramSession session(launch);
+  const bool fifo_full = eventually([&] {
+    int held = 0;
+    return ioctl(reader, FIONREAD, &held) == 0 && held >= 4096 && file_exists(dir.path("rms.txt"));
+  });
+  EXPECT_TRUE(fifo_full);
+  kill(session.pid(), SIGTERM);
+  ASSERT_TRUE(session.wait_for_exit());
+  close(reader);
+  EXPECT_EQ(session.ending().signal, SIGTERM);
+  EXPECT_FALSE(file_exists(dir.path("rms.txt")));
+  struct stat status;
+  EXPECT_TRUE(lstat(dir.path("f").c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
 }
 
 TEST(Program, TableInAFolderWithoutWritePermission) {
@@ -198,8 +336,86 @@ TEST(Program, LongFileNamesAreUsedWhole) {
   EXPECT_NE(run.output.find("\n " + peak_name + ":  natural frequency (Hz)"), std::string::npos);
 }
 
+// A name longer than any the system can open is refused before any file is touched; a message
+// shows only the start of a long name, and its length.
+TEST(Program, NamesTooLongToOpenAreRefusedAndShownShort) {
+  const std::string too_long(5000, 'n');
+  const std::string shown_too_long = std::string(200, 'n') + "... (5000 bytes)";
+  const std::string long_missing = "no/such/" + std::string(300, 'm');
+  const std::string shown_missing = "no/such/" + std::string(192, 'm') + "... (308 bytes)";
+  struct Case {
+    std::string names;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {too_long + " rms.txt", "\n Error:  " + shown_too_long + ": File name too long \n"},
+      {"pk.txt " + too_long,
+       "\n Error:  " + shown_too_long + ": File name too long \n"
+       " The incomplete table pk.txt was removed. \n"},
+      {long_missing + " rms.txt", "\n Error:  " + shown_missing + ": No such file or directory \n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const ProgramRun run = run_program(TYPICAL_NUMBERS + c.names, dir.root());
+    EXPECT_TRUE(exited_with(run, 2)) << c.names.substr(0, 20);
+    EXPECT_EQ(tail(run.output, c.ending.size()), c.ending) << c.names.substr(0, 20);
+    EXPECT_TRUE(file_names(dir.root()).empty()) << c.names.substr(0, 20);
+  }
+}
+
+// The largest resident memory of the program's run on `answers`, in KB, measured by Debian's
+// Python as the peak of its child: the test's own process, and whatever it forks, are larger
+// than the program. 0 where it could not be measured.
+long peak_memory_kb(const std::string& answers, const std::string& folder, int& status) {
+  Launch launch;
+  launch.folder = folder;
+  launch.answers = answers;
+  launch.command =
+      "exec /usr/bin/python3 -c 'import resource, subprocess, sys\n"
+      "status = subprocess.call([sys.argv[1]], stdin=open(sys.argv[2], \"rb\"))\n"
+      "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)\n"
+      "sys.exit(status)' \"$QUODREL\" \"$ANSWERS\"";
+  const ProgramRun run = run_program(launch);
+  status = run.exit_status;
+  return std::atol(run.errors.c_str());
+}
+
+// Endless input costs no memory: skipped white space is not kept, nor more of a word than the
+// longest name, nor more digits than can matter. Each run here reads 32 MB more than the plain
+// one and may take only a little more memory (the old reads kept all of it).
+TEST(Program, LongInputTakesNoMoreMemory) {
+  if (!file_exists("/usr/bin/python3")) GTEST_SKIP() << "needs /usr/bin/python3 to measure";
+  const std::size_t size = 32 << 20;
+  const std::string typical = approved("typical.answers");
+  struct Case {
+    const char* what;
+    std::string answers;
+    int status;
+  };
+  const Case cases[] = {
+      {"line breaks before the answers", std::string(size, '\n') + typical, 0},
+      {"blanks between the answers", "100" + std::string(size, ' ') + "2 1 0.05 10 20 pk.txt rms.txt", 0},
+      {"a name without end", TYPICAL_NUMBERS + std::string(size, 'n'), 2},
+      {"a number without end", "1" + std::string(size, '0') + " 2 1 0.05 10 20 pk.txt rms.txt", 0},
+  };
+  ScratchDir plain_dir;
+  int status = -1;
+  const long plain = peak_memory_kb(typical, plain_dir.root(), status);
+  ASSERT_EQ(status, 0);
+  ASSERT_GT(plain, 0);
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const long peak = peak_memory_kb(c.answers, dir.root(), status);
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_GT(peak, 0) << c.what;
+    EXPECT_LT(peak, plain + 4096) << c.what << ": " << peak << " KB, plainly " << plain << " KB";
+  }
+}
+
 // A table on a file that a standard stream reads or writes would destroy the answers or mix rows
-// into the transcript, whatever kind of file it is: the name is refused and the file untouched.
+// into the transcript, whatever kind of file it is: the name is refused, naming every stream the
+// file is, and the file is untouched. The other names of the streams are links in the folder
+// (to /proc/self/fd), and the null device a node there.
 TEST(Program, ATableNamedAfterAStandardStreamIsRefused) {
   struct Case {
     const char* what;
@@ -209,25 +425,29 @@ TEST(Program, ATableNamedAfterAStandardStreamIsRefused) {
     const char* transcript;  // the file standard output goes to, or "" for the captured output
   };
   const std::string run = "\"$QUODREL\" < answers.txt";
+  const std::string links = "ln -s /proc/self/fd/0 stdin-link && ln -s /proc/self/fd/1 stdout-link"
+                            " && mknod null-node c 1 3 && ";
   const Case cases[] = {
       {"the answers file", "exec " + run, "answers.txt rms.txt",
        "answers.txt: names the same file as standard input", ""},
-      {"the answers, as /dev/stdin", "exec " + run, "/dev/stdin rms.txt",
-       "/dev/stdin: names the same file as standard input", ""},
-      {"a pipe of answers", "cat answers.txt | \"$QUODREL\"", "pk.txt /dev/stdin",
-       "/dev/stdin: names the same file as standard input", ""},
+      {"the answers, by a link to standard input", links + "exec " + run, "stdin-link rms.txt",
+       "stdin-link: names the same file as standard input", ""},
+      {"a pipe of answers", links + "cat answers.txt | \"$QUODREL\"", "pk.txt stdin-link",
+       "stdin-link: names the same file as standard input", ""},
       {"the transcript", "exec " + run + " > log.txt", "pk.txt log.txt",
        "log.txt: names the same file as standard output", "log.txt"},
-      {"the transcript, as /dev/stdout", "exec " + run + " > log.txt", "/dev/stdout rms.txt",
-       "/dev/stdout: names the same file as standard output", "log.txt"},
+      {"the transcript, by a link to standard output", links + "exec " + run + " > log.txt",
+       "stdout-link rms.txt", "stdout-link: names the same file as standard output", "log.txt"},
       {"standard error", "exec " + run + " 2> err.txt", "err.txt rms.txt",
        "err.txt: names the same file as standard error", ""},
+      {"standard output and error", "exec " + run + " > log.txt 2>&1", "log.txt rms.txt",
+       "log.txt: names the same file as standard output and standard error", "log.txt"},
       {"a FIFO as both tables", "mkfifo f && { cat f > got.txt & } && " + run +
        "; status=$?; wait; exit $status", "f f", "f: names the same file as f", ""},
       // The null device loses nothing, however many write to it.
-      {"the null device twice", "exec " + run, "/dev/null /dev/null", "", ""},
-      {"the null device as the transcript too", "exec " + run + " > /dev/null", "/dev/null rms.txt",
-       "", ""},
+      {"the null device twice", links + "exec " + run, "null-node null-node", "", ""},
+      {"the null device as the transcript too", links + "exec " + run + " > null-node",
+       "null-node rms.txt", "", ""},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -241,7 +461,7 @@ TEST(Program, ATableNamedAfterAStandardStreamIsRefused) {
     const std::string transcript =
         *c.transcript != '\0' ? read_file(dir.path(c.transcript)) : result.output;
     if (c.error.empty()) {
-      EXPECT_TRUE(exited_with(result, 0)) << c.what;
+      EXPECT_TRUE(exited_with(result, 0)) << c.what << ": " << result.errors;
       continue;
     }
     EXPECT_TRUE(exited_with(result, 2)) << c.what;
@@ -253,6 +473,41 @@ TEST(Program, ATableNamedAfterAStandardStreamIsRefused) {
       EXPECT_EQ(read_file(dir.path("got.txt")), "") << c.what;  // the FIFO's reader got nothing
     }
   }
+}
+
+// A name that changes between the check and the writing must not make the run write into the
+// answers: another process swaps a link between a harmless file and the answers file while runs
+// open a table by that link. Every run either writes the harmless file or refuses the name.
+TEST(Program, ANameSwappedDuringTheRunNeverReachesTheAnswers) {
+  ScratchDir dir;
+  const std::string answers = TYPICAL_NUMBERS + "swap rms.txt\n";
+  write_file(dir.path("answers.txt"), answers);
+  std::atomic<bool> swapping{true};
+  std::thread swapper([&] {
+    for (int i = 0; swapping; ++i) {
+      const std::string fresh = dir.path("fresh-" + std::to_string(i % 2));
+      std::error_code ignored;
+      fs::remove(fresh, ignored);
+      fs::create_symlink(i % 2 == 0 ? "harmless.txt" : "answers.txt", fresh, ignored);
+      fs::rename(fresh, dir.path("swap"), ignored);  // atomic: the name always leads somewhere
+    }
+  });
+  int refused = 0;
+  int written = 0;
+  for (int run_number = 0; run_number < 150; ++run_number) {
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = "exec \"$QUODREL\" < answers.txt";
+    const ProgramRun run = run_program(launch);
+    ASSERT_EQ(read_file(dir.path("answers.txt")), answers) << "run " << run_number << ", status "
+                                                           << run.exit_status;
+    if (run.exit_status == 2) ++refused;
+    if (run.exit_status == 0) ++written;
+    ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 2) << run.output;
+  }
+  swapping = false;
+  swapper.join();
+  EXPECT_EQ(refused + written, 150);
 }
 
 // Standard output that fails, or was closed at the start, loses the dialogue but not the tables:

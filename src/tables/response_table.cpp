@@ -2,86 +2,122 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace quodrel {
 
 namespace {
 
-// The system's reason for the failure of the library call just made; EIO when it left none.
-std::string system_reason() { return std::strerror(errno != 0 ? errno : EIO); }
+namespace fs = std::filesystem;
 
-// Which already open file, if any, the name must not denote.
+// Every standard stream and the other table that the file is: "standard input and standard
+// output", or "" for none.
 std::string clash(const FileIdentity& file, const ResponseTable* other) {
-  const struct {
-    std::FILE* stream;
-    const char* name;
-  } standard_streams[] = {
-      {stdin, "standard input"}, {stdout, "standard output"}, {stderr, "standard error"}};
-  for (const auto& standard : standard_streams) {
-    if (same_file(file, identify(standard.stream))) return standard.name;
+  static const char* const STANDARD_STREAMS[] = {"standard input", "standard output",
+                                                 "standard error"};
+  std::string names[4];
+  int count = 0;
+  for (int stream = 0; stream < 3; ++stream) {
+    if (same_file(file, identify_standard_stream(stream))) names[count++] = STANDARD_STREAMS[stream];
   }
-  if (other != nullptr && same_file(file, other->identity)) return other->name;
-  return "";
+  if (other != nullptr && same_file(file, other->file.identity)) names[count++] = other->name;
+  std::string joined;
+  for (int i = 0; i < count; ++i) {
+    joined += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + names[i];
+  }
+  return joined;
+}
+
+// Gives up a file that the table must not use: one this very open created is removed again, any
+// other is left exactly as it was.
+void give_up(TableFile& file) {
+  std::string ignored;
+  if (file.created) {
+    remove_incomplete_file(file, ignored);
+  } else {
+    close_file(file, ignored);
+  }
 }
 
 }  // namespace
 
-ResponseTable open_table(const std::string& name, const ResponseTable* other) {
+ResponseTable open_table(const std::string& name, std::uint64_t name_length,
+                         const ResponseTable* other) {
   ResponseTable table;
   table.name = name;
+  table.name_length = name_length;
+  if (name_length > LONGEST_NAME) {
+    table.error = std::strerror(ENAMETOOLONG);
+    return table;
+  }
   if (name.find('\0') != std::string::npos) {  // the system would see only the text before it
     table.error = std::strerror(EINVAL);
     return table;
   }
   if (!system_name(name, table.path, table.error)) return table;
-  const std::string clashing = clash(identify(table.path), other);
+  TableFile file;
+  if (!open_file(table.path, file, table.error)) {
+    // A file another program holds without sharing it (Windows) may be a standard stream.
+    const std::string clashing = clash(file.identity, other);
+    if (!clashing.empty()) table.error = "names the same file as " + clashing;
+    return table;
+  }
+  // The opened file itself is compared, so that a name that changes meanwhile changes nothing.
+  const std::string clashing = clash(file.identity, other);
   if (!clashing.empty()) {
+    give_up(file);
     table.error = "names the same file as " + clashing;
     return table;
   }
-  errno = 0;
-  table.file.reset(create_file(table.path));
-  if (table.file == nullptr) {
-    table.error = system_reason();
-    return table;
+  table.file = file;
+  if (!file.identity.regular) return table;  // a FIFO or a device is written as it is
+  remove_on_interruption(table.file);
+  if (!file.created && !empty_file(table.file, table.error)) {
+    std::string ignored;
+    close_file(table.file, ignored);  // left as it was: nothing was written
   }
-  table.identity = identify(table.file.get());
   return table;
 }
 
 void write_row(ResponseTable& table, const TableNumber& frequency, double value) {
+  if (table.rows.size() - table.rows_held < TABLE_ROW_LENGTH) flush_table(table);
+  char* row = table.rows.data() + table.rows_held;
   const TableNumber value_text = format_table_number(value);
-  char row[TABLE_ROW_LENGTH];
   std::memcpy(row, frequency.data(), TABLE_NUMBER_WIDTH);
   std::memcpy(row + TABLE_NUMBER_WIDTH, " \t ", 3);
   std::memcpy(row + TABLE_NUMBER_WIDTH + 3, value_text.data(), TABLE_NUMBER_WIDTH);
   std::memcpy(row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
-  errno = 0;
-  if (std::fwrite(row, 1, sizeof row, table.file.get()) != sizeof row) {
-    table.error = system_reason();
+  table.rows_held += TABLE_ROW_LENGTH;
+}
+
+void flush_table(ResponseTable& table) {
+  if (table.rows_held > 0 && table.error.empty()) {
+    write_file(table.file, table.rows.data(), table.rows_held, table.error);
   }
+  table.rows_held = 0;
 }
 
 void close_table(ResponseTable& table) {
-  errno = 0;
-  const bool flushed = std::fflush(table.file.get()) == 0;
-  if (!flushed) table.error = system_reason();
-  errno = 0;
-  const bool closed = std::fclose(table.file.release()) == 0;
-  if (!closed && flushed) table.error = system_reason();
+  flush_table(table);
+  if (!table.error.empty()) return;  // given up: the failed run removes it
+  std::string reason;
+  if (!close_file(table.file, reason)) table.error = reason;
 }
 
 Removal remove_incomplete_table(ResponseTable& table, std::string& reason) {
-  table.file.reset();
-  // Only a file this run opened, and only while the name leads to it: not a FIFO or a device
-  // it wrote into, and not a file that has since taken the name.
-  if (!table.identity.regular || !same_file(identify(table.path), table.identity)) {
-    return Removal::not_needed;
-  }
-  errno = 0;
-  if (remove_file(table.path)) return Removal::removed;
-  reason = system_reason();
-  return Removal::failed;
+  table.rows_held = 0;
+  return remove_incomplete_file(table.file, reason);
+}
+
+std::string real_location(const ResponseTable& table) {
+  const fs::path& location = table.file.location;
+  std::error_code failed;
+  const fs::path named = fs::absolute(table.path, failed).lexically_normal();
+  if (location.empty() || failed || same_place(location, named)) return "";
+  const fs::path here = fs::current_path(failed);
+  const fs::path relative = failed ? fs::path() : location.lexically_relative(here);
+  const bool inside = !relative.empty() && *relative.begin() != "..";
+  return (inside ? relative : location).u8string();
 }
 
 }  // namespace quodrel

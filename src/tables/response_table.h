@@ -2,14 +2,14 @@
 //
 // A row is format_table_number(frequency), " \t ", format_table_number(value), CR LF:
 //   "   1.0000e+001 \t    2.8569e-002\r\n"
-// The bytes are the same on every platform: the file is binary and the program writes CR LF.
+// The bytes are the same on every platform: the program writes CR LF itself.
 #ifndef QUODREL_TABLES_RESPONSE_TABLE_H
 #define QUODREL_TABLES_RESPONSE_TABLE_H
 
 #include <array>
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "tables/table_file.h"
@@ -28,37 +28,45 @@ using TableNumber = std::array<char, TABLE_NUMBER_WIDTH>;
 //   10 -> "   1.0000e+001"   -12.345 -> "  -1.2345e+001"   1.03125 -> "   1.0313e+000"
 TableNumber format_table_number(double x);
 
-// Closes a file without a report: for a table that a failed run gives up.
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // One output table. Every operation reports failure the same way: it sets `error`, and a table
 // whose error is set is given up, never written again.
 struct ResponseTable {
-  std::string name;            // as typed
-  std::filesystem::path path;  // the name as the system reads it
-  std::unique_ptr<std::FILE, FileCloser> file;  // open from open_table until close_table
-  FileIdentity identity;       // of the file opened, to remove only that one
-  std::string error;           // why the table failed, e.g. "No space left on device"
+  std::string name;                // as typed: of a name too long to open, only its start
+  std::uint64_t name_length = 0;   // the whole name's length in bytes
+  std::filesystem::path path;      // the name as the system reads it
+  TableFile file;                  // open from open_table until close_table
+  std::string error;               // why the table failed, e.g. "No space left on device"
+  std::array<char, 8192> rows;     // rows not yet written to the file
+  std::size_t rows_held = 0;
 };
 
-// Creates the named file, or empties it if it exists; the name is used whole, as typed. A name
-// that denotes standard input, output or error, or the file of `other` (the table opened
-// before), is refused without touching the file: two streams on one file would corrupt it.
-ResponseTable open_table(const std::string& name, const ResponseTable* other = nullptr);
+// Creates the named file, or empties it if it exists; the name is used whole, as typed, and
+// `name_length` is its length where `name` holds only its start. A name that denotes standard
+// input, output or error, or the file of `other` (the table opened before), is refused and the
+// file left as it was: two streams on one file would corrupt it. A regular file that is created
+// or emptied is removed again if the process is interrupted before the table is closed.
+ResponseTable open_table(const std::string& name, std::uint64_t name_length,
+                         const ResponseTable* other = nullptr);
+inline ResponseTable open_table(const std::string& name, const ResponseTable* other = nullptr) {
+  return open_table(name, name.size(), other);
+}
 
 // Appends one row. The frequency comes already formatted, because both tables' rows at one grid
 // point share it.
 void write_row(ResponseTable& table, const TableNumber& frequency, double value);
 
-// Flushes and closes the file.
+// Writes the rows still held to the file; close_table does that too, and then closes the file.
+void flush_table(ResponseTable& table);
 void close_table(ResponseTable& table);
 
-// Gives up the table of a failed run: closes it and removes the file if this run created or
-// emptied it as a regular file (never a FIFO or a device) and the name still denotes that file.
-enum class Removal { not_needed, removed, failed };
+// Gives up the table of a failed run (see remove_incomplete_file): closes it, and removes or
+// empties the file if this run created or emptied it as a regular file.
 Removal remove_incomplete_table(ResponseTable& table, std::string& reason);
+
+// Where the table's file really is, where that is not what its name says (a symbolic link leads
+// elsewhere): relative to the current folder when it lies inside it. Empty otherwise.
+//   link.txt -> target.txt: "target.txt"
+std::string real_location(const ResponseTable& table);
 
 }  // namespace quodrel
 

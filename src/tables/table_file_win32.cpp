@@ -1,15 +1,67 @@
-// The table files on Windows: names are UTF-16, given to the wide API, and a file is its volume
-// serial number and file index.
+// The table files on Windows: names are UTF-16, given to the wide API in their full form (the
+// \\?\ form where they are long), a file is its volume serial number and file index, and an
+// incomplete table is deleted through a handle whose file was checked to be the table's.
 #include <windows.h>
 #include <io.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "tables/table_file.h"
+#include "tables/windows_names.h"
 
 namespace quodrel {
 
+const std::size_t LONGEST_NAME = 3 * 32767;  // UTF-16 units, each at most three bytes of UTF-8
+
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The reason for a failure, in the words the C runtime uses for the same failure (so that the
+// messages read as on Linux), or else in Windows' own words.
+std::string reason_of(DWORD error) {
+  struct Known {
+    DWORD error;
+    int errno_value;
+  };
+  static constexpr Known KNOWN[] = {
+      {ERROR_FILE_NOT_FOUND, ENOENT},      {ERROR_PATH_NOT_FOUND, ENOENT},
+      {ERROR_BAD_NETPATH, ENOENT},         {ERROR_BAD_NET_NAME, ENOENT},
+      {ERROR_INVALID_DRIVE, ENOENT},       {ERROR_ACCESS_DENIED, EACCES},
+      {ERROR_SHARING_VIOLATION, EACCES},   {ERROR_LOCK_VIOLATION, EACCES},
+      {ERROR_WRITE_PROTECT, EACCES},       {ERROR_INVALID_NAME, EINVAL},
+      {ERROR_INVALID_PARAMETER, EINVAL},   {ERROR_DIRECTORY, EINVAL},
+      {ERROR_DISK_FULL, ENOSPC},           {ERROR_HANDLE_DISK_FULL, ENOSPC},
+      {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG}, {ERROR_BROKEN_PIPE, EPIPE},
+      {ERROR_NO_DATA, EPIPE},              {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+      {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},   {ERROR_OUTOFMEMORY, ENOMEM},
+  };
+  for (const Known& known : KNOWN) {
+    if (known.error == error) return std::strerror(known.errno_value);
+  }
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = length > 0 ? std::wstring(text, length) : L"";
+  LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) {
+    wide.pop_back();
+  }
+  if (wide.empty()) return "Windows error " + std::to_string(error);
+  return utf8_of(wide);
+}
+
+bool fail(std::string& reason, DWORD error) {
+  reason = reason_of(error);
+  return false;
+}
 
 FileIdentity identity_of(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
@@ -27,45 +79,225 @@ FileIdentity identity_of(HANDLE handle) {
   return identity;
 }
 
-// Decodes text in the code page, refusing bytes that are not valid there.
-bool decode(UINT code_page, const std::string& text, std::wstring& wide) {
-  const int size = static_cast<int>(text.size());
-  const int length =
-      MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (length == 0) return text.empty();
-  wide.assign(static_cast<std::size_t>(length), L'\0');
-  return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(),
-                             length) == length;
-}
-
-}  // namespace
-
-bool system_name(const std::string& name, std::filesystem::path& path, std::string& reason) {
-  std::wstring wide;
-  if (!decode(CP_UTF8, name, wide) && !decode(CP_ACP, name, wide)) {
-    reason = "the name is neither UTF-8 nor text in code page " + std::to_string(GetACP());
-    return false;
-  }
-  path = wide;
-  return true;
-}
-
-FileIdentity identify(const std::filesystem::path& path) {
-  // No access asked, only the information; a folder opens only with backup semantics.
-  const HANDLE handle =
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+// What the name denotes now, opened with no access at all, which no other opener's sharing
+// forbids: for a message only, never to decide what is written.
+FileIdentity identify(const fs::path& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   const FileIdentity identity = identity_of(handle);
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   return identity;
 }
 
-FileIdentity identify(std::FILE* file) {
-  return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+// Where the opened file really is, in its plain form where that is short enough, or empty.
+fs::path location_of(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
+                                                   static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return plain_path_form(path);
+    }
+    path.resize(length + 1);
+  }
+  return {};
 }
 
-std::FILE* create_file(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"wb"); }
+// Deletes the file at `location` if it is still the file with this identity: the file is
+// checked and deleted through one handle, so no other file can take its place in between.
+bool delete_if_same(const fs::path& location, const FileIdentity& identity, DWORD& error) {
+  const HANDLE handle = CreateFileW(location.c_str(), DELETE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  bool deleted = false;
+  if (!same_file(identity_of(handle), identity)) {
+    error = ERROR_FILE_NOT_FOUND;  // another file has taken the place
+  } else if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                        sizeof disposition)) {
+    deleted = true;
+  } else {
+    error = GetLastError();
+  }
+  CloseHandle(handle);  // the table's own handle keeps it until it is closed too
+  return deleted;
+}
 
-bool remove_file(const std::filesystem::path& path) { return _wremove(path.c_str()) == 0; }
+bool empty_through(HANDLE handle) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
+// The tables that an interruption gives up. The console's control handler runs on a thread of
+// its own, while the run may be writing: the lock keeps the two apart, and a table given up is
+// never written again.
+struct Guarded {
+  bool active = false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  FileIdentity identity;
+  fs::path location;
+};
+Guarded g_guarded[2];  // a run's two tables
+bool g_given_up = false;
+
+CRITICAL_SECTION& table_lock() {
+  static struct Lock {
+    Lock() { InitializeCriticalSection(&section); }
+    CRITICAL_SECTION section;
+  } lock;
+  return lock.section;
+}
+
+BOOL WINAPI give_up_on_console_event(DWORD) {
+  give_up_tables_on_interruption();
+  return FALSE;  // and let the default handling end the process
+}
+
+void release_guard(TableFile& file) {
+  if (file.guard < 0) return;
+  EnterCriticalSection(&table_lock());
+  g_guarded[file.guard].active = false;
+  file.guard = -1;
+  bool any = false;
+  for (const Guarded& guarded : g_guarded) any = any || guarded.active;
+  if (!any) SetConsoleCtrlHandler(give_up_on_console_event, FALSE);
+  LeaveCriticalSection(&table_lock());
+}
+
+}  // namespace
+
+bool system_name(const std::string& name, fs::path& path, std::string& reason) {
+  std::wstring wide;
+  if (!decode_name(name, wide)) {
+    reason = "the name is neither UTF-8 nor text in code page " + std::to_string(GetACP());
+    return false;
+  }
+  const std::wstring full = full_path(wide);
+  if (is_device_path(full)) {
+    reason = "the name is a device on Windows, not a file";
+    return false;
+  }
+  path = long_path_form(full).empty() ? wide : long_path_form(full);
+  return true;
+}
+
+FileIdentity identify_standard_stream(int stream) {
+  return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(stream)));
+}
+
+bool open_file(const fs::path& path, TableFile& file, std::string& reason) {
+  constexpr DWORD WRITE = GENERIC_WRITE;
+  // Create it, knowing that this run did; else open what is there, as it is.
+  HANDLE handle = CreateFileW(path.c_str(), WRITE, SHARE_ALL, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  file.created = handle != INVALID_HANDLE_VALUE;
+  if (!file.created) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return fail(reason, error);
+    handle = CreateFileW(path.c_str(), WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // Another program holds it without sharing it: if that is a standard stream of this run,
+    // the refusal names it (see identify).
+    if (error == ERROR_SHARING_VIOLATION) file.identity = identify(path);
+    return fail(reason, error);
+  }
+  file.handle = reinterpret_cast<std::intptr_t>(handle);
+  file.identity = identity_of(handle);
+  if (file.identity.regular) file.location = location_of(handle);
+  return true;
+}
+
+bool empty_file(TableFile& file, std::string& reason) {
+  return empty_through(native(file.handle)) || fail(reason, GetLastError());
+}
+
+bool write_file(TableFile& file, const char* data, std::size_t size, std::string& reason) {
+  const bool guarded = file.guard >= 0;
+  if (guarded) EnterCriticalSection(&table_lock());
+  bool written_all = true;
+  if (g_given_up) {
+    written_all = false;
+    reason = "the run was interrupted";
+    size = 0;
+  }
+  while (size > 0) {
+    const DWORD part = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(native(file.handle), data, part, &written, nullptr) || written == 0) {
+      written_all = fail(reason, written == 0 && GetLastError() == 0 ? ERROR_DISK_FULL
+                                                                     : GetLastError());
+      break;
+    }
+    data += written;
+    size -= written;
+  }
+  if (guarded) LeaveCriticalSection(&table_lock());
+  return written_all;
+}
+
+bool close_file(TableFile& file, std::string& reason) {
+  release_guard(file);
+  const HANDLE handle = native(file.handle);
+  file.handle = -1;
+  return CloseHandle(handle) || fail(reason, GetLastError());
+}
+
+Removal remove_incomplete_file(TableFile& file, std::string& reason) {
+  if (file.handle < 0) return Removal::not_needed;
+  Removal removal = Removal::not_needed;
+  if (file.identity.regular) {  // created or emptied by this run
+    DWORD error = 0;
+    if (delete_if_same(file.location, file.identity, error)) {
+      removal = Removal::removed;
+    } else {
+      reason = reason_of(error);
+      removal = empty_through(native(file.handle)) ? Removal::emptied : Removal::failed;
+    }
+  }
+  std::string ignored;
+  close_file(file, ignored);
+  return removal;
+}
+
+void remove_on_interruption(TableFile& file) {
+  if (file.guard >= 0 || !file.identity.regular || file.location.empty()) return;
+  EnterCriticalSection(&table_lock());
+  for (int slot = 0; slot < 2; ++slot) {
+    Guarded& guarded = g_guarded[slot];
+    if (guarded.active) continue;
+    guarded = Guarded{true, native(file.handle), file.identity, file.location};
+    file.guard = slot;
+    SetConsoleCtrlHandler(give_up_on_console_event, TRUE);
+    break;
+  }
+  LeaveCriticalSection(&table_lock());
+}
+
+void give_up_tables_on_interruption() {
+  EnterCriticalSection(&table_lock());
+  g_given_up = true;
+  for (Guarded& guarded : g_guarded) {
+    DWORD error = 0;
+    if (guarded.active && !delete_if_same(guarded.location, guarded.identity, error)) {
+      empty_through(guarded.handle);
+    }
+  }
+  LeaveCriticalSection(&table_lock());
+}
+
+bool same_place(const fs::path& first, const fs::path& second) {
+  const std::wstring& a = first.native();
+  const std::wstring& b = second.native();
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
 
 }  // namespace quodrel

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "answer_reader.h"
+#include "answer_text.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -123,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string pending = line_end == std::string::npos ? input : input.substr(line_end + 1);
 
   std::istringstream stream(pending);
-  quodrel::AnswerReader reader(stream);
+  quodrel::AnswerText text(stream.rdbuf());
+  std::istream decoded(&text);
+  quodrel::AnswerReader reader(decoded, std::size_t{1} << 20);
   Model model(as_text(pending));
   double real = 1.5;  // the targets carry over from read to read, as the dialogue's do
   std::int32_t integer = 7;

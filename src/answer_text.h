@@ -1,0 +1,47 @@
+// The answers as text: what the formatted reads read, whatever encoding the answers came in.
+#ifndef QUODREL_ANSWER_TEXT_H
+#define QUODREL_ANSWER_TEXT_H
+
+#include <streambuf>
+#include <string>
+
+namespace quodrel {
+
+// A stream buffer in front of the answers' bytes that hands them on as UTF-8, as Windows saves
+// answer files: a UTF-8 byte-order mark at the start is dropped, and after a UTF-16 mark (FF FE
+// or FE FF) the answers are UTF-16, decoded (a surrogate without its partner, and a lone last
+// byte, stand for U+FFFD). Any other bytes are handed on unchanged. On Windows a Ctrl+Z character
+// (U+001A) ends the answers, as a text-mode read there always has (copy /a and old editors end a
+// file with it). The end of the answers is final: a terminal after Ctrl-D, or a console after
+// Ctrl+Z, would deliver more to a later read, which must not happen in the middle of the
+// dialogue. Bytes are taken one character at a time, so that a typed answer is read at once.
+class AnswerText : public std::streambuf {
+ public:
+  explicit AnswerText(std::streambuf* bytes) : bytes_(bytes) {}
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  // The next byte of the answers' bytes, or EOF.
+  int next_byte();
+  // Reads the start of the answers: a byte-order mark chooses the encoding and is dropped.
+  void read_start();
+  // Decodes the next character into characters_; false at the end.
+  bool decode_next();
+  // The next UTF-16 code unit, or END_OF_UNITS.
+  long next_utf16_unit();
+
+  std::streambuf* bytes_;
+  bool ended_ = false;  // the bytes have ended; they are not asked again
+  enum class Encoding { unknown, utf8, utf16_little_endian, utf16_big_endian };
+  Encoding encoding_ = Encoding::unknown;  // known once the start has been read
+  std::string start_;      // bytes of the start that were not a mark, still to be handed on
+  static constexpr long NO_UNIT = -2, END_OF_UNITS = -1;
+  long unit_ahead_ = NO_UNIT;  // a UTF-16 unit read ahead that is still to be decoded
+  char characters_[4];     // the character being handed on, as UTF-8
+};
+
+}  // namespace quodrel
+
+#endif
