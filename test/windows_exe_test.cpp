@@ -49,7 +49,7 @@ TEST(WindowsExe, HasAVersionResource) {
   }
 }
 
-TEST(WindowsExe, HasAManifestThatAsksForNoElevationAndNamesWindows10And11) {
+TEST(WindowsExe, HasAManifestThatAsksForNoElevationNamesWindows10And11AndLongPaths) {
   const HMODULE exe = LoadLibraryExW(program_path().c_str(), nullptr,
                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(exe, nullptr);
@@ -59,6 +59,9 @@ TEST(WindowsExe, HasAManifestThatAsksForNoElevationAndNamesWindows10And11) {
   const std::string manifest(text, SizeofResource(exe, found));
   EXPECT_NE(manifest.find("requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
   EXPECT_NE(manifest.find("supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\""),
+            std::string::npos);
+  EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos);
+  EXPECT_NE(manifest.find("xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""),
             std::string::npos);
   FreeLibrary(exe);
 }

@@ -1,11 +1,13 @@
-# Runs the Windows PROGRAM (through EMULATOR, if given) in a new WORK_DIR with ANSWERS as standard
-# input, and checks what it leaves, as the Linux side lists it (wine stores names as UTF-8):
+# Runs the Windows PROGRAM (through EMULATOR, if given) in a new WORK_DIR with ANSWERS (a file) or
+# ANSWERS_TEXT as standard input, and checks what it leaves, as the Linux side lists it (wine
+# stores names as UTF-8):
 #   STATUS      the exit status (default 0)
 #   TRANSCRIPT  an approved transcript, compared with CR LF read as LF (a console's text mode)
 #   CONTAINS    a text the transcript must hold
 #   TABLES      "name=approved" pairs: exactly these tables, byte for byte the approved files
 #   THROUGH_CMD start it as "cmd /c PROGRAM < answers": the redirection is then a file that a
 #               Windows process opened, as Command Prompt opens it, rather than one wine passes on
+#   FOLDERS     folders to make in WORK_DIR first (a table's name may lead into them)
 #   cmake -DPROGRAM=... [-DEMULATOR=wine] -DANSWERS=... -DAPPROVED_DIR=... -DWORK_DIR=... \
 #         [-DSTATUS=2] [-DTRANSCRIPT=typical.out] [-DCONTAINS=...] [-DTABLES=pk.txt=typical_peak.txt;...] \
 #         [-DTHROUGH_CMD=ON] -P windows_run.cmake
@@ -14,7 +16,15 @@ if(NOT DEFINED STATUS)
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-file(COPY_FILE "${ANSWERS}" "${WORK_DIR}/answers.txt")
+if(DEFINED ANSWERS_TEXT)
+  file(WRITE "${WORK_DIR}/answers.txt" "${ANSWERS_TEXT}\n")
+  set(ANSWERS "${WORK_DIR}/answers.txt")
+else()
+  file(COPY_FILE "${ANSWERS}" "${WORK_DIR}/answers.txt")
+endif()
+foreach(folder IN LISTS FOLDERS)
+  file(MAKE_DIRECTORY "${WORK_DIR}/${folder}")
+endforeach()
 if(THROUGH_CMD)
   file(TO_NATIVE_PATH "${PROGRAM}" native_program)
   if(EMULATOR)  # wine: the Linux folders are drive Z:
@@ -54,11 +64,17 @@ if(NOT answers_before STREQUAL answers_after)
 endif()
 
 set(expected_names answers.txt errors transcript)
+foreach(folder IN LISTS FOLDERS)
+  string(REGEX REPLACE "/.*" "" top "${folder}")
+  list(APPEND expected_names "${top}")
+endforeach()
 foreach(pair IN LISTS TABLES)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 table)
   list(GET pair 1 approved)
-  list(APPEND expected_names "${table}")
+  if(NOT table MATCHES "/")
+    list(APPEND expected_names "${table}")
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK_DIR}/${table}"
                           "${APPROVED_DIR}/${approved}" RESULT_VARIABLE differs)
   if(differs)
@@ -66,6 +82,7 @@ foreach(pair IN LISTS TABLES)
   endif()
 endforeach()
 file(GLOB names RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
+list(REMOVE_DUPLICATES expected_names)
 list(SORT names)
 list(SORT expected_names)
 if(NOT names STREQUAL expected_names)

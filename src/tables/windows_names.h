@@ -22,7 +22,8 @@ std::string utf8_of(const std::wstring& wide);
 std::wstring full_path(const std::wstring& name);
 
 // Whether a full path leads to a device rather than to a file: anything in the device namespace
-// (\\.\ or \\?\) but the null device and paths on a drive, a share, a volume or a named pipe.
+// (\\.\ or \\?\) but the null device and paths on a drive, a share, a volume or a named pipe;
+// and the console's own names CONIN$ and CONOUT$ in any folder.
 //   L"\\\\.\\COM1" -> true   L"\\\\.\\NUL" -> false   L"\\\\?\\C:\\pk.txt" -> false
 bool is_device_path(const std::wstring& full);
 

@@ -67,6 +67,14 @@ std::wstring full_path(const std::wstring& name) {
 }
 
 bool is_device_path(const std::wstring& full) {
+  // The console's own names, which CreateFileW knows whatever folder they seem to be in.
+  const std::wstring last = full.substr(full.find_last_of(L"\\/") + 1);
+  for (const wchar_t* console : {L"CONIN$", L"CONOUT$"}) {
+    if (CompareStringOrdinal(last.data(), static_cast<int>(last.size()), console, -1, TRUE) ==
+        CSTR_EQUAL) {
+      return true;
+    }
+  }
   if (!starts_with(full, L"\\\\.\\") && !starts_with(full, LOCAL_PREFIX)) return false;
   const std::wstring rest = full.substr(4);
   const bool null_device = CompareStringOrdinal(rest.data(), static_cast<int>(rest.size()),
