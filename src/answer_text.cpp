@@ -1,5 +1,7 @@
 #include "answer_text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace quodrel {
@@ -94,7 +96,22 @@ bool AnswerText::decode_next() {
     code_point = static_cast<unsigned char>(start_.front());
     start_.erase(0, 1);
   } else if (encoding_ == Encoding::utf8) {
-    code_point = next_byte();  // bytes, handed on one by one: not decoded
+    // Bytes, handed on as they are: all that the source holds already, else the next one.
+    const std::streamsize held = ended_ ? 0 : bytes_->in_avail();
+    if (held > 1) {
+      std::streamsize count =
+          bytes_->sgetn(characters_, std::min<std::streamsize>(held, sizeof characters_));
+      const auto* ctrl_z = static_cast<const char*>(
+          std::memchr(characters_, static_cast<int>(CTRL_Z_ENDS_ANSWERS), count));
+      if (CTRL_Z_ENDS_ANSWERS >= 0 && ctrl_z != nullptr) {
+        count = ctrl_z - characters_;
+        ended_ = true;
+        if (count == 0) return false;
+      }
+      setg(characters_, characters_, characters_ + count);
+      return count > 0;
+    }
+    code_point = next_byte();
     if (code_point == END) return false;
   } else {
     const long unit = next_utf16_unit();

@@ -14,7 +14,8 @@ namespace quodrel {
 // (U+001A) ends the answers, as a text-mode read there always has (copy /a and old editors end a
 // file with it). The end of the answers is final: a terminal after Ctrl-D, or a console after
 // Ctrl+Z, would deliver more to a later read, which must not happen in the middle of the
-// dialogue. Bytes are taken one character at a time, so that a typed answer is read at once.
+// dialogue. Bytes are taken as far as the source holds them already (a file's buffer), and
+// otherwise one character at a time, so that a typed answer is read at once.
 class AnswerText : public std::streambuf {
  public:
   explicit AnswerText(std::streambuf* bytes) : bytes_(bytes) {}
@@ -39,7 +40,7 @@ class AnswerText : public std::streambuf {
   std::string start_;      // bytes of the start that were not a mark, still to be handed on
   static constexpr long NO_UNIT = -2, END_OF_UNITS = -1;
   long unit_ahead_ = NO_UNIT;  // a UTF-16 unit read ahead that is still to be decoded
-  char characters_[4];     // the character being handed on, as UTF-8
+  char characters_[64];    // what is being handed on, as UTF-8
 };
 
 }  // namespace quodrel

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <streambuf>
 #include <string>
 
 namespace quodrel {
@@ -14,9 +15,10 @@ namespace quodrel {
 // table can take its place. Returns whether standard output was closed.
 bool prepare_standard_streams();
 
-// The answers' stream. On Windows, a console standard input is read as the UTF-16 the console
-// holds and handed on as UTF-8, whatever its code page (chcp 65001 among them), and Ctrl+Z ends
-// it; other standard input is read as bytes, unchanged.
+// The answers' stream, standard input as text. On Windows, a console standard input is read as
+// the UTF-16 the console holds and handed on as UTF-8, whatever its code page (chcp 65001 among
+// them), and Ctrl+Z ends it; other standard input is decoded as AnswerText decodes it (a
+// byte-order mark, UTF-16), and its other bytes handed on unchanged.
 std::istream& standard_input();
 
 // Writes to standard output, and flushes what is buffered there. On failure, returns false and
@@ -24,6 +26,24 @@ std::istream& standard_input();
 // runtime would hand it on in a code page of its own choosing.
 bool write_standard_output(const char* text, std::size_t length);
 bool flush_standard_output();
+
+// Standard output as a stream buffer (through write_standard_output) that keeps the reason of
+// its first failure; after it, every write fails. `error` is the reason it has failed already,
+// such as EBADF where standard output was closed at the start, or 0.
+class StandardOutput : public std::streambuf {
+ public:
+  explicit StandardOutput(int error) : error_(error) {}
+  int error() const { return error_; }
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize length) override;
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  void keep_reason();
+  int error_;
+};
 
 // A name as the summary shows it: on Windows, as UTF-8 when standard output is a console (see
 // write_standard_output), and as the bytes that were read otherwise; on POSIX as typed.

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "answer_text.h"
 #include "console.h"
 #include "ending_signals.h"
 #include "escaped_text.h"
@@ -126,7 +127,11 @@ bool prepare_standard_streams() {
   return output_was_closed;
 }
 
-std::istream& standard_input() { return std::cin; }
+std::istream& standard_input() {
+  static AnswerText text(std::cin.rdbuf());
+  static std::istream stream(&text);
+  return stream;
+}
 
 bool write_standard_output(const char* text, std::size_t length) {
   return std::fwrite(text, 1, length, stdout) == length;

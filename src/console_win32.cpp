@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "answer_text.h"
 #include "console.h"
 #include "console_win32.h"
 #include "escaped_text.h"
@@ -160,9 +161,9 @@ bool prepare_standard_streams() {
 
 std::istream& standard_input() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (!is_console(input)) return std::cin;
   static ConsoleInput console(input);
-  static std::istream stream(&console);
+  static AnswerText bytes(std::cin.rdbuf());
+  static std::istream stream(is_console(input) ? static_cast<std::streambuf*>(&console) : &bytes);
   return stream;
 }
 

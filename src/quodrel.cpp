@@ -7,12 +7,10 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <utility>
 
 #include "answer_reader.h"
-#include "answer_text.h"
 #include "console.h"
 #include "spectrum/spectrum.h"
 #include "tables/response_table.h"
@@ -70,40 +68,6 @@ int table_failed(std::ostream& out, const ResponseTable& failed, ResponseTable& 
   return EXIT_TABLE_FAILED;
 }
 
-// Standard output that keeps the reason of its first failure; after it, every write fails.
-class StandardOutput : public std::streambuf {
- public:
-  explicit StandardOutput(int error) : error_(error) {}
-  int error() const { return error_; }
-
- protected:
-  std::streamsize xsputn(const char* text, std::streamsize length) override {
-    if (error_ != 0) return 0;
-    errno = 0;
-    if (!write_standard_output(text, static_cast<std::size_t>(length))) {
-      keep_reason();
-      return 0;
-    }
-    return length;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char character = traits_type::to_char_type(c);
-    return xsputn(&character, 1) == 1 ? c : traits_type::eof();
-  }
-  int sync() override {
-    if (error_ != 0) return -1;
-    errno = 0;
-    if (flush_standard_output()) return 0;
-    keep_reason();
-    return -1;
-  }
-
- private:
-  void keep_reason() { error_ = errno != 0 ? errno : EIO; }
-  int error_;
-};
-
 }  // namespace
 
 int run_program() {
@@ -124,11 +88,12 @@ int run_program() {
   return status;
 }
 
-int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()>& wait_for_key) {
-  AnswerText text(in.rdbuf());
-  std::istream answer_text(&text);
-  AnswerReader answers(answer_text, LONGEST_NAME);
-  SineBaseInput input;
+int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()>& wait_for_key,
+                 RunReport* report, const EarlierTables* earlier) {
+  AnswerReader answers(in, LONGEST_NAME);
+  RunReport unreported;
+  RunReport& run = report != nullptr ? *report : unreported;
+  SineBaseInput& input = run.input;
 
   out << "\n\n quodrel   version 1.2  August 12, 2008 \n"
       << "\n\n by " << AUTHOR << " "
@@ -169,25 +134,30 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
   // Both exist for the whole run, so that a failure gives up both, whichever were opened.
   ResponseTable peak_table;
   ResponseTable grms_table;
-  const auto open_named_table = [&answers](ResponseTable& table, const ResponseTable* other) {
-    std::string name;
+  const auto open_named_table = [&](ResponseTable& table, std::string& name,
+                                    const ResponseTable* other) {
     std::uint64_t length = 0;
     answers.read_word(name, length);
-    table = open_table(name, length, other);
+    table = open_table(name, length, other, earlier);
     return table.error.empty();
   };
   say(out, "\n\n Enter the output filename for peak G response: \n");
-  if (!open_named_table(peak_table, nullptr)) {
+  if (!open_named_table(peak_table, run.peak_table, nullptr)) {
     return table_failed(out, peak_table, peak_table, grms_table);
   }
   say(out, "\n\n Enter the output filename for GRMS response: \n");
-  if (!open_named_table(grms_table, &peak_table)) {
+  if (!open_named_table(grms_table, run.grms_table, &peak_table)) {
     return table_failed(out, grms_table, peak_table, grms_table);
   }
 
   const NaturalFrequencyGrid grid = build_grid(input.start_frequency_hz, input.final_frequency_hz);
+  double largest = -1.0;  // no magnitude yet: every one is at least 0, or NaN
   for (int i = 0; i < grid.count; ++i) {
     const ResponsePoint point = compute_response(input, grid.frequencies_hz[i]);
+    if (std::fabs(point.peak_accel_g) > largest) {
+      largest = std::fabs(point.peak_accel_g);
+      run.largest_peak_at_hz = point.natural_frequency_hz;
+    }
     const TableNumber frequency = format_table_number(point.natural_frequency_hz);
     for (auto [table, value] : {std::pair{&peak_table, point.peak_accel_g},
                                 std::pair{&grms_table, point.rms_accel_g}}) {
@@ -203,6 +173,12 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
       if (!table->error.empty()) return table_failed(out, *table, peak_table, grms_table);
     }
   }
+  run.rows = grid.count;
+  run.first_hz = grid.frequencies_hz[0];
+  run.last_hz = grid.frequencies_hz[grid.count - 1];
+  if (largest >= 0.0) run.largest_peak_g = largest;
+  run.peak_file = peak_table.file.identity;
+  run.grms_file = grms_table.file.identity;
 
   out << "\n\n The output files are: \n"
       << "\n " << summary_name(peak_table.name)

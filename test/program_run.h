@@ -26,7 +26,7 @@ enum class Terminal {
 struct Launch {
   std::string folder;   // the current folder of the run
   std::string answers;  // the bytes of the answers file, $ANSWERS
-  // A bash command line, with $QUODREL the built program. Without a terminal, standard input is
+  // A bash command line, with $QUODREL the built program and $QUODREL_BATCH quodrel-batch. Without a terminal, standard input is
   // the null device, and standard output and error are kept for output() and errors().
   std::string command = "exec \"$QUODREL\" < \"$ANSWERS\"";
   Terminal terminal = Terminal::none;
@@ -91,6 +91,12 @@ class ProgramSession {
 
 // Whether `condition` holds within `limit`, polled.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s);
+
+// The largest resident memory, in KB, of `command` (a bash command line, see Launch) run on
+// `input` in `folder`, measured by Debian's Python as the peak of its child: the test's own
+// process, and whatever it forks, are larger than the program. 0 where it could not be measured.
+long peak_memory_kb(const std::string& command, const std::string& input,
+                    const std::string& folder, int& status);
 
 // Makes a character device node with this device number at `path`, in a test's own folder:
 // a test never names one of the machine's own devices as a table, whose removal would remove

@@ -70,6 +70,7 @@ ProgramSession::ProgramSession(const Launch& launch) {
     }
   }
   if (chdir(launch.folder.c_str()) != 0 || setenv("QUODREL", program.c_str(), 1) != 0 ||
+      setenv("QUODREL_BATCH", QUODREL_BATCH_PROGRAM, 1) != 0 ||
       setenv("ANSWERS", answers.c_str(), 1) != 0) {
     _exit(126);
   }
@@ -198,6 +199,22 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     std::this_thread::sleep_for(5ms);
   }
   return true;
+}
+
+long peak_memory_kb(const std::string& command, const std::string& input,
+                    const std::string& folder, int& status) {
+  Launch launch;
+  launch.folder = folder;
+  launch.answers = input;
+  launch.command =
+      "exec /usr/bin/python3 -c 'import resource, subprocess, sys\n"
+      "status = subprocess.call([\"bash\", \"-c\", \"exec \" + sys.argv[1]],"
+      " stdin=open(sys.argv[2], \"rb\"), stdout=subprocess.DEVNULL)\n"
+      "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)\n"
+      "sys.exit(status)' '" + command + "' \"$ANSWERS\"";
+  const ProgramRun run = run_program(launch);
+  status = run.exit_status;
+  return std::atol(run.errors.c_str());
 }
 
 bool make_device(const std::string& path, unsigned major, unsigned minor) {

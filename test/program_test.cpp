@@ -363,23 +363,6 @@ TEST(Program, NamesTooLongToOpenAreRefusedAndShownShort) {
   }
 }
 
-// The largest resident memory of the program's run on `answers`, in KB, measured by Debian's
-// Python as the peak of its child: the test's own process, and whatever it forks, are larger
-// than the program. 0 where it could not be measured.
-long peak_memory_kb(const std::string& answers, const std::string& folder, int& status) {
-  Launch launch;
-  launch.folder = folder;
-  launch.answers = answers;
-  launch.command =
-      "exec /usr/bin/python3 -c 'import resource, subprocess, sys\n"
-      "status = subprocess.call([sys.argv[1]], stdin=open(sys.argv[2], \"rb\"))\n"
-      "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)\n"
-      "sys.exit(status)' \"$QUODREL\" \"$ANSWERS\"";
-  const ProgramRun run = run_program(launch);
-  status = run.exit_status;
-  return std::atol(run.errors.c_str());
-}
-
 // Endless input costs no memory: skipped white space is not kept, nor more of a word than the
 // longest name, nor more digits than can matter. Each run here reads 32 MB more than the plain
 // one and may take only a little more memory (the old reads kept all of it).
@@ -400,12 +383,12 @@ TEST(Program, LongInputTakesNoMoreMemory) {
   };
   ScratchDir plain_dir;
   int status = -1;
-  const long plain = peak_memory_kb(typical, plain_dir.root(), status);
+  const long plain = peak_memory_kb("\"$QUODREL\"", typical, plain_dir.root(), status);
   ASSERT_EQ(status, 0);
   ASSERT_GT(plain, 0);
   for (const Case& c : cases) {
     ScratchDir dir;
-    const long peak = peak_memory_kb(c.answers, dir.root(), status);
+    const long peak = peak_memory_kb("\"$QUODREL\"", c.answers, dir.root(), status);
     EXPECT_EQ(status, c.status) << c.what;
     EXPECT_GT(peak, 0) << c.what;
     EXPECT_LT(peak, plain + 4096) << c.what << ": " << peak << " KB, plainly " << plain << " KB";

@@ -225,5 +225,86 @@ TEST(Response, ExcitationOnTheGridGivesTheValueAtResonanceAsTheLargest) {
   }
 }
 
+// The true peak over a range of natural frequencies, against a dense maximisation of the
+// program's own response over that range: inside it, below it and above it, with the signs of
+// the damping and the amplitude that give the same tables.
+TEST(Response, TheTruePeakOverARangeIsTheLargestResponseInIt) {
+  struct Case {
+    double excitation_hz, amplitude_g, damping_ratio, low_hz, high_hz;
+  };
+  const Case cases[] = {
+      {100, 2, 0.01, 10, 2000},   {100, 2, 0.05, 10, 20},    {100, 2, 0.05, 200, 2000},
+      {100, -2, 0.05, 10, 2000},  {100, 2, -0.05, 10, 2000}, {37.5, 0.7, 0.2, 30, 40},
+      {100, 1, 0.6, 10, 100},     {1234.5, 3, 0.001, 1000, 1300},
+  };
+  for (const Case& c : cases) {
+    const SineBaseInput input = excitation(c.excitation_hz, c.amplitude_g, c.damping_ratio);
+    const auto response = [&](double natural_hz) {
+      return std::fabs(compute_response(input, natural_hz).peak_accel_g);
+    };
+    // A dense geometric scan, refined by golden-section search around its best point.
+    const int steps = 400000;
+    const double ratio = std::pow(c.high_hz / c.low_hz, 1.0 / steps);
+    double best_hz = c.low_hz;
+    for (int i = 1; i <= steps; ++i) {
+      const double natural_hz = std::min(c.high_hz, c.low_hz * std::pow(ratio, i));
+      if (response(natural_hz) > response(best_hz)) best_hz = natural_hz;
+    }
+    double a = std::max(c.low_hz, best_hz / ratio), b = std::min(c.high_hz, best_hz * ratio);
+    for (int i = 0; i < 200; ++i) {
+      const double golden = (std::sqrt(5.0) - 1) / 2;
+      const double x = b - golden * (b - a), y = a + golden * (b - a);
+      if (response(x) > response(y)) {
+        b = y;
+      } else {
+        a = x;
+      }
+    }
+    const double scanned = std::max(response(best_hz), response((a + b) / 2));
+    const Peak peak = true_peak(input, c.low_hz, c.high_hz);
+    EXPECT_NEAR(peak.accel_g, scanned, 1e-9 * scanned) << c.excitation_hz << " Hz, " << c.low_hz
+                                                       << " to " << c.high_hz;
+    EXPECT_GE(peak.accel_g, scanned * (1 - 1e-12));
+    EXPECT_NEAR(response(peak.at_hz), peak.accel_g, 1e-9 * peak.accel_g);
+    EXPECT_TRUE(peak.at_hz >= c.low_hz && peak.at_hz <= c.high_hz);
+  }
+  // Without damping the peak is infinite where fe lies in the range, and at an end elsewhere.
+  const SineBaseInput undamped = excitation(100, 2, 0);
+  EXPECT_EQ(true_peak(undamped, 10, 2000).accel_g, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(true_peak(undamped, 10, 2000).at_hz, 100);
+  EXPECT_EQ(true_peak(undamped, 200, 2000).at_hz, 200);
+  EXPECT_EQ(true_peak(excitation(100, 0, 0), 10, 2000).accel_g, 0);
+}
+
+// The aligned start is the largest start at or below the given one that puts fe on the grid:
+// fe / 2^(k/24), k >= 0 the smallest that is not above; the program's grid from it meets fe to
+// within the rounding of its products, and there reads the value at resonance.
+TEST(Response, TheAlignedStartPutsTheExcitationOnTheGrid) {
+  struct Case {
+    double excitation_hz, start_hz;
+    int k;
+  };
+  const Case cases[] = {{100, 10, 80},  {100, 12.5, 72},  {100, 12.6, 72}, {100, 100, 0},
+                        {100, 99.99, 1}, {37.5, 1, 126},  {1234.5, 0.01, 406}};
+  for (const Case& c : cases) {
+    const double start = aligned_start(c.excitation_hz, c.start_hz);
+    EXPECT_EQ(start, c.excitation_hz / std::pow(2.0, c.k / 24.0)) << c.excitation_hz << " from "
+                                                                  << c.start_hz;
+    EXPECT_LE(start, c.start_hz);
+    if (c.k > 0) {
+      EXPECT_GT(c.excitation_hz / std::pow(2.0, (c.k - 1) / 24.0), c.start_hz);
+    }
+    const NaturalFrequencyGrid grid = build_grid(start, 2 * c.excitation_hz);
+    ASSERT_GT(grid.count, c.k);
+    EXPECT_NEAR(grid.frequencies_hz[c.k], c.excitation_hz, 1e-12 * c.excitation_hz);
+    const SineBaseInput input = excitation(c.excitation_hz, 1, 0.01);
+    double largest = 0;
+    for (int i = 0; i < grid.count; ++i) {
+      largest = std::max(largest, compute_response(input, grid.frequencies_hz[i]).peak_accel_g);
+    }
+    EXPECT_NEAR(largest, std::sqrt(1 + 50.0 * 50.0), 1e-9);  // Q = 50: sqrt(1 + Q^2)
+  }
+}
+
 }  // namespace
 }  // namespace quodrel

@@ -8,6 +8,7 @@
 #   THROUGH_CMD start it as "cmd /c PROGRAM < answers": the redirection is then a file that a
 #               Windows process opened, as Command Prompt opens it, rather than one wine passes on
 #   FOLDERS     folders to make in WORK_DIR first (a table's name may lead into them)
+#   BATCH       run BATCH_PROGRAM (quodrel-batch.exe) with "-": ANSWERS are its cases
 #   cmake -DPROGRAM=... [-DEMULATOR=wine] -DANSWERS=... -DAPPROVED_DIR=... -DWORK_DIR=... \
 #         [-DSTATUS=2] [-DTRANSCRIPT=typical.out] [-DCONTAINS=...] [-DTABLES=pk.txt=typical_peak.txt;...] \
 #         [-DTHROUGH_CMD=ON] -P windows_run.cmake
@@ -34,6 +35,9 @@ if(THROUGH_CMD)
   set(redirection)
 else()
   set(command ${EMULATOR} "${PROGRAM}")
+  if(BATCH)
+    set(command ${EMULATOR} "${BATCH_PROGRAM}" -)
+  endif()
   set(redirection INPUT_FILE "${WORK_DIR}/answers.txt" OUTPUT_FILE "${WORK_DIR}/transcript"
                   ERROR_FILE "${WORK_DIR}/errors")
 endif()

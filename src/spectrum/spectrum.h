@@ -43,6 +43,23 @@ NaturalFrequencyGrid build_grid(double start_frequency_hz, double final_frequenc
 // arithmetic for degenerate inputs (a zero natural frequency gives a transmissibility of NaN).
 ResponsePoint compute_response(const SineBaseInput& input, double natural_frequency_hz);
 
+// The largest response over every natural frequency from low_hz to high_hz, not only the grid's,
+// and where it is. Over fn the transmissibility peaks at rho*^2 = 2 / (1 + sqrt(1 + 8 zeta^2)),
+// T_max = 1 / sqrt(1 - rho*^4): where fn* = fe / rho* lies in the range, |amplitude| * T_max at
+// fn*, infinite without damping; otherwise the larger of the two ends (the response only rises
+// towards fn* and falls beyond it). For a positive range and excitation frequency.
+//   fe 100 Hz, 1 G, Q 50, 10 to 2000 Hz -> 50.0125 G at 100.010 Hz
+struct Peak {
+  double accel_g;
+  double at_hz;
+};
+Peak true_peak(const SineBaseInput& input, double low_hz, double high_hz);
+
+// The starting frequency at or below start_hz that puts the excitation frequency on the grid:
+// fe / 2^(k/24) for the smallest whole k >= 0, with the general power function.
+//   aligned_start(100, 10) -> 9.9213... (k = 80)   aligned_start(100, 12.5) -> 12.5 (k = 72)
+double aligned_start(double excitation_frequency_hz, double start_frequency_hz);
+
 }  // namespace quodrel
 
 #endif

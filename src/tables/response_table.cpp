@@ -12,15 +12,20 @@ namespace fs = std::filesystem;
 
 // Every standard stream and the other table that the file is: "standard input and standard
 // output", or "" for none.
-std::string clash(const FileIdentity& file, const ResponseTable* other) {
+std::string clash(const FileIdentity& file, const ResponseTable* other,
+                  const EarlierTables* earlier) {
   static const char* const STANDARD_STREAMS[] = {"standard input", "standard output",
                                                  "standard error"};
-  std::string names[4];
+  std::string names[5];
   int count = 0;
   for (int stream = 0; stream < 3; ++stream) {
     if (same_file(file, identify_standard_stream(stream))) names[count++] = STANDARD_STREAMS[stream];
   }
   if (other != nullptr && same_file(file, other->file.identity)) names[count++] = other->name;
+  if (earlier != nullptr && file.known && !file.null_device) {
+    const auto found = earlier->find({file.device, file.index});
+    if (found != earlier->end()) names[count++] = found->second;
+  }
   std::string joined;
   for (int i = 0; i < count; ++i) {
     joined += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + names[i];
@@ -42,7 +47,7 @@ void give_up(TableFile& file) {
 }  // namespace
 
 ResponseTable open_table(const std::string& name, std::uint64_t name_length,
-                         const ResponseTable* other) {
+                         const ResponseTable* other, const EarlierTables* earlier) {
   ResponseTable table;
   table.name = name;
   table.name_length = name_length;
@@ -58,12 +63,12 @@ ResponseTable open_table(const std::string& name, std::uint64_t name_length,
   TableFile file;
   if (!open_file(table.path, file, table.error)) {
     // A file another program holds without sharing it (Windows) may be a standard stream.
-    const std::string clashing = clash(file.identity, other);
+    const std::string clashing = clash(file.identity, other, earlier);
     if (!clashing.empty()) table.error = "names the same file as " + clashing;
     return table;
   }
   // The opened file itself is compared, so that a name that changes meanwhile changes nothing.
-  const std::string clashing = clash(file.identity, other);
+  const std::string clashing = clash(file.identity, other, earlier);
   if (!clashing.empty()) {
     give_up(file);
     table.error = "names the same file as " + clashing;

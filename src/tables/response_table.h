@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "tables/table_file.h"
 
@@ -40,13 +42,19 @@ struct ResponseTable {
   std::size_t rows_held = 0;
 };
 
+// Files that a table must not be written over, each with what it is ("the peak table of line
+// 3"): the tables that earlier runs of one batch wrote, and its cases file. By device and index.
+using EarlierTables = std::map<std::pair<std::uint64_t, std::uint64_t>, std::string>;
+
 // Creates the named file, or empties it if it exists; the name is used whole, as typed, and
 // `name_length` is its length where `name` holds only its start. A name that denotes standard
-// input, output or error, or the file of `other` (the table opened before), is refused and the
-// file left as it was: two streams on one file would corrupt it. A regular file that is created
-// or emptied is removed again if the process is interrupted before the table is closed.
+// input, output or error, the file of `other` (the table opened before) or a file in `earlier`,
+// is refused and the file left as it was: two streams on one file would corrupt it. A regular
+// file that is created or emptied is removed again if the process is interrupted before the
+// table is closed.
 ResponseTable open_table(const std::string& name, std::uint64_t name_length,
-                         const ResponseTable* other = nullptr);
+                         const ResponseTable* other = nullptr,
+                         const EarlierTables* earlier = nullptr);
 inline ResponseTable open_table(const std::string& name, const ResponseTable* other = nullptr) {
   return open_table(name, name.size(), other);
 }

@@ -41,6 +41,9 @@ bool system_name(const std::string& name, std::filesystem::path& path, std::stri
 // Standard input, output or error (0, 1, 2).
 FileIdentity identify_standard_stream(int stream);
 
+// The file a name leads to now (for a file to protect, never to decide what is written).
+FileIdentity identify_file(const std::filesystem::path& path);
+
 // A table's file from its opening to its closing or removal.
 struct TableFile {
   std::intptr_t handle = -1;  // a descriptor on POSIX, a HANDLE on Windows; -1 when not open

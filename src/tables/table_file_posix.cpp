@@ -95,16 +95,11 @@ struct Guarded {
   char location[PATH_MAX];
 };
 Guarded g_guarded[2];  // a run's two tables
-std::unique_ptr<EndingSignals> g_ending_signals;
 
 void release_guard(TableFile& file) {
   if (file.guard < 0) return;
   g_guarded[file.guard].active = 0;
   file.guard = -1;
-  for (const Guarded& guarded : g_guarded) {
-    if (guarded.active) return;
-  }
-  g_ending_signals.reset();
 }
 
 bool fail(std::string& reason, int error) {
@@ -120,6 +115,14 @@ bool system_name(const std::string& name, fs::path& path, std::string&) {
 }
 
 FileIdentity identify_standard_stream(int stream) { return identify_descriptor(stream); }
+
+FileIdentity identify_file(const fs::path& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return {};
+  const FileIdentity identity = identify_descriptor(descriptor);
+  close(descriptor);
+  return identity;
+}
 
 bool open_file(const fs::path& path, TableFile& file, std::string& reason) {
   constexpr int WRITE = O_WRONLY | O_NOCTTY | O_CLOEXEC;  // never a controlling terminal
@@ -213,7 +216,9 @@ void remove_on_interruption(TableFile& file) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guarded.active = 1;
     file.guard = slot;
-    if (g_ending_signals == nullptr) g_ending_signals = std::make_unique<EndingSignals>(give_up_tables_on_interruption);
+    // Caught from the first table on, for the rest of the process: a signal with no table
+    // active gives up nothing, and ends the process as it would have.
+    static const EndingSignals ending_signals(give_up_tables_on_interruption);
     return;
   }
 }

@@ -79,15 +79,18 @@ FileIdentity identity_of(HANDLE handle) {
   return identity;
 }
 
-// What the name denotes now, opened with no access at all, which no other opener's sharing
-// forbids: for a message only, never to decide what is written.
-FileIdentity identify(const fs::path& path) {
+}  // namespace
+
+// Opened with no access at all, which no other opener's sharing forbids.
+FileIdentity identify_file(const fs::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   const FileIdentity identity = identity_of(handle);
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   return identity;
 }
+
+namespace {
 
 // Where the opened file really is, in its plain form where that is short enough, or empty.
 fs::path location_of(HANDLE handle) {
@@ -206,7 +209,7 @@ bool open_file(const fs::path& path, TableFile& file, std::string& reason) {
     const DWORD error = GetLastError();
     // Another program holds it without sharing it: if that is a standard stream of this run,
     // the refusal names it (see identify).
-    if (error == ERROR_SHARING_VIOLATION) file.identity = identify(path);
+    if (error == ERROR_SHARING_VIOLATION) file.identity = identify_file(path);
     return fail(reason, error);
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);

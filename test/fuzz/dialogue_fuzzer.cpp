@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_text.h"
 #include "fuzz_check.h"
 #include "quodrel.h"
 #include "tables/response_table.h"
@@ -86,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char& c : answers) {
     if (c == '/') c = '_';
   }
-  std::istringstream in(answers);
+  std::istringstream bytes(answers);
+  quodrel::AnswerText text(bytes.rdbuf());  // as standard input is read
+  std::istream in(&text);
   std::ostringstream out;
   int key_waits = 0;
   const int status = quodrel::run_dialogue(in, out, [&key_waits] { ++key_waits; });

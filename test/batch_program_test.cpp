@@ -1,0 +1,221 @@
+// quodrel-batch as a process (Linux). What only this level shows: its tables against those the
+// program itself writes for the same answers, its exit statuses, what it says on standard error,
+// and its memory on endless input.
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "answer_text.h"
+#include "batch.h"
+#include "program_run.h"
+#include "test_support.h"
+
+namespace quodrel {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+// An answers file as one line of a cases file: decoded as the program decodes it, its line
+// breaks made blanks.
+std::string as_case_line(const std::string& answers) {
+  std::istringstream bytes(answers);
+  AnswerText text(bytes.rdbuf());
+  std::string line{std::istreambuf_iterator<char>(&text), {}};
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
+}
+
+// The status column of each row of a summary.
+std::vector<std::string> statuses(const std::string& summary) {
+  std::vector<std::string> found;
+  for (std::size_t at = summary.find("\r\n"); at + 2 < summary.size();
+       at = summary.find("\r\n", at + 2)) {
+    const std::size_t start = summary.find(',', at + 2);
+    found.push_back(summary.substr(start + 1, summary.find(',', start + 1) - start - 1));
+  }
+  return found;
+}
+
+std::vector<std::string> sorted_names(const std::string& folder) {
+  std::vector<std::string> names = file_names(folder);
+  names.erase(std::remove(names.begin(), names.end(), "cases"), names.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// quodrel-batch run in `dir` on a cases file of the tests, given on standard input.
+ProgramRun run_cases(const ScratchDir& dir, const std::string& cases_file) {
+  Launch launch;
+  launch.folder = dir.root();
+  launch.answers = read_file(cases_file);
+  launch.command = "exec \"$QUODREL_BATCH\" - < \"$ANSWERS\"";
+  return run_program(launch);
+}
+
+// For every answers file of the tests, the batch writes the very tables that the program writes
+// for the same answers, and reports the program's exit status.
+TEST(BatchProgram, EveryCaseWritesTheTablesTheProgramWrites) {
+  std::vector<fs::path> answer_files;
+  for (const char* folder : {TEST_DIR "/approved", TEST_DIR "/answers"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".answers") answer_files.push_back(entry.path());
+    }
+  }
+  ASSERT_GT(answer_files.size(), 10u);
+  for (const fs::path& answers : answer_files) {
+    ScratchDir program_dir;
+    const ProgramRun program = run_program(read_file(answers.string()), program_dir.root());
+    ScratchDir batch_dir;
+    write_file(batch_dir.path("cases"), as_case_line(read_file(answers.string())) + "\n");
+    Launch launch;
+    launch.folder = batch_dir.root();
+    launch.command = "exec \"$QUODREL_BATCH\" cases";
+    const ProgramRun batch = run_program(launch);
+    const std::vector<std::string> status = statuses(batch.output);
+    ASSERT_EQ(status.size(), 1u) << answers << "\n" << batch.output;
+    EXPECT_EQ(status[0], std::to_string(program.exit_status)) << answers;
+    EXPECT_TRUE(exited_with(batch, program.exit_status == 0 ? 0 : EXIT_SOME_CASE_FAILED))
+        << answers;
+    const std::vector<std::string> names = sorted_names(program_dir.root());
+    EXPECT_EQ(sorted_names(batch_dir.root()), names) << answers;
+    for (const std::string& name : names) {
+      EXPECT_EQ(read_file(batch_dir.path(name)), read_file(program_dir.path(name)))
+          << answers << ": " << name;
+    }
+  }
+}
+
+// A cases file as Windows PowerShell 5.1 saves it (UTF-16 with a mark, CR LF): the names as
+// written.
+TEST(BatchProgram, CasesInUtf16GiveTheNamesAsWritten) {
+  ScratchDir dir;
+  const ProgramRun run = run_cases(dir, TEST_DIR "/batch/names-utf16le.cases");
+  EXPECT_TRUE(exited_with(run, 0));
+  EXPECT_NE(run.output.find("\r\n2,0,Pr\xc3\xbc" "fung.txt,Ma\xc3\x9f.txt,24,"), std::string::npos)
+      << run.output;
+  for (const char* q : {"", "-Q"}) {
+    EXPECT_EQ(read_file(dir.path("Pr\xc3\xbc" "fung" + std::string(q) + ".txt")),
+              approved("typical_peak.txt"));
+    EXPECT_EQ(read_file(dir.path("Ma\xc3\x9f" + std::string(q) + ".txt")),
+              approved("typical_grms.txt"));
+  }
+}
+
+// The README's example prints what the README says it prints.
+TEST(BatchProgram, TheReadmesSummaryIsWhatTheSampleCasesPrint) {
+  const std::string readme = read_file(TEST_DIR "/../README.md");
+  const std::size_t block = readme.find("```text\nline,status,");
+  ASSERT_NE(block, std::string::npos);
+  const std::size_t start = block + 8;
+  const std::string documented = readme.substr(start, readme.find("```", start) - start);
+  ScratchDir dir;
+  const ProgramRun run = run_cases(dir, TEST_DIR "/batch/sample.cases");
+  EXPECT_TRUE(exited_with(run, 0));
+  std::string printed = run.output;
+  printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
+  EXPECT_EQ(printed, documented);
+}
+
+// Every exit status, and what standard error says for each but 0 and 1.
+TEST(BatchProgram, ExitStatuses) {
+  const std::string good = "100 2 1 0.05 10 20 pk.txt rms.txt\n";
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string cases;  // the file "cases"
+    int status;
+    std::string errors;  // the first line of standard error
+  };
+  const std::string batch = "exec \"$QUODREL_BATCH\" ";
+  const Case cases[] = {
+      {"every case succeeds", batch + "cases", good, 0, ""},
+      {"from standard input", batch + "- < cases", good, 0, ""},
+      {"a case fails", batch + "cases", good + "100 2 1 1 10 20 a b\n", EXIT_SOME_CASE_FAILED, ""},
+      {"no argument", batch, good, EXIT_NO_CASES,
+       "quodrel-batch: give one cases file, or - for standard input"},
+      {"two arguments", batch + "cases cases", good, EXIT_NO_CASES,
+       "quodrel-batch: give one cases file, or - for standard input"},
+      {"an unknown option", batch + "--cases", good, EXIT_NO_CASES,
+       "quodrel-batch: unknown option --cases"},
+      {"no such file", batch + "missing", good, EXIT_NO_CASES,
+       "quodrel-batch: missing: No such file or directory"},
+      {"a folder", "mkdir folder && " + batch + "folder", good, EXIT_NO_CASES,
+       "quodrel-batch: folder: Is a directory"},
+      {"no case", batch + "cases", "# nothing to run\n\n", EXIT_NO_CASES,
+       "quodrel-batch: cases holds no case"},
+      {"a summary that cannot be written", "mknod full c 1 7 && " + batch + "cases > full", good,
+       EXIT_SUMMARY_FAILED, "quodrel-batch: standard output: No space left on device"},
+      {"a table on the summary", batch + "cases > summary.csv",
+       "100 2 1 0.05 10 20 summary.csv rms.txt\n", EXIT_SOME_CASE_FAILED, ""},
+      {"a table on the cases file", batch + "cases", "100 2 1 0.05 10 20 cases rms.txt\n",
+       EXIT_SOME_CASE_FAILED, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("cases"), c.cases);
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = c.command;
+    const ProgramRun run = run_program(launch);
+    EXPECT_TRUE(exited_with(run, c.status)) << c.what << ": " << run.errors;
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')), c.errors) << c.what;
+    EXPECT_EQ(read_file(dir.path("cases")), c.cases) << c.what;
+  }
+  // The refusals say which file: the summary, standard output; the cases file, by its role.
+  ScratchDir dir;
+  write_file(dir.path("cases"), "100 2 1 0.05 10 20 cases rms.txt\n");
+  Launch launch;
+  launch.folder = dir.root();
+  launch.command = batch + "cases";
+  EXPECT_NE(run_program(launch).output.find("cases: names the same file as the cases file"),
+            std::string::npos);
+}
+
+TEST(BatchProgram, HelpAndVersion) {
+  ScratchDir dir;
+  Launch launch;
+  launch.folder = dir.root();
+  launch.command = "exec \"$QUODREL_BATCH\" --help";
+  const ProgramRun help = run_program(launch);
+  EXPECT_TRUE(exited_with(help, 0));
+  EXPECT_EQ(help.output.rfind("usage: quodrel-batch CASES\n", 0), 0u) << help.output;
+  launch.command = "exec \"$QUODREL_BATCH\" --version";
+  const ProgramRun version = run_program(launch);
+  EXPECT_TRUE(exited_with(version, 0));
+  EXPECT_EQ(version.output, "quodrel-batch 1.2\n");
+}
+
+// A line of any length, and endless input, cost no memory.
+TEST(BatchProgram, LongLinesTakeNoMoreMemory) {
+  if (!file_exists("/usr/bin/python3")) GTEST_SKIP() << "needs /usr/bin/python3 to measure";
+  const std::string good = "100 2 1 0.05 10 20 pk.txt rms.txt\n";
+  const std::size_t size = 32 << 20;
+  ScratchDir plain_dir;
+  int status = -1;
+  const long plain = peak_memory_kb("\"$QUODREL_BATCH\" -", good, plain_dir.root(), status);
+  ASSERT_EQ(status, 0);
+  struct Case {
+    const char* what;
+    std::string cases;
+  };
+  const Case cases[] = {
+      {"a line of blanks", std::string(size, ' ') + "\n" + good},
+      {"a long line", "100 2 1 0.05 10 20 pk.txt rms.txt " + std::string(size, 'x') + "\n"},
+      {"many blank lines", std::string(size, '\n') + good},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const long peak = peak_memory_kb("\"$QUODREL_BATCH\" -", c.cases, dir.root(), status);
+    EXPECT_EQ(status, 0) << c.what;
+    EXPECT_LT(peak, plain + 4096) << c.what << ": " << peak << " KB, plainly " << plain << " KB";
+  }
+}
+
+}  // namespace
+}  // namespace quodrel
