@@ -101,7 +101,7 @@ std::string error_text(const std::string& transcript) {
 }
 
 // The summary's row for one case.
-void write_row(std::ostream& out, long line, int status, const RunReport& run,
+void write_summary_row(std::ostream& out, long line, int status, const RunReport& run,
                const std::string& transcript) {
   const SineBaseInput& input = run.input;
   const bool computed = status == 0;
@@ -177,7 +177,7 @@ int run_batch(std::istream& cases, std::ostream& summary, EarlierTables protect)
     RunReport run;
     const int status = run_dialogue(answers, transcript, [] {}, &run, &protect);
     case_line.skip_rest();
-    write_row(summary, line, status, run, transcript.str());
+    write_summary_row(summary, line, status, run, transcript.str());
     // Step 3: the tables it wrote are this batch's results, which no later case overwrites.
     if (status != 0) all_succeeded = false;
     const std::string of_line = " table of line " + std::to_string(line);

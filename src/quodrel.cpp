@@ -158,10 +158,9 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
       largest = std::fabs(point.peak_accel_g);
       run.largest_peak_at_hz = point.natural_frequency_hz;
     }
-    const TableNumber frequency = format_table_number(point.natural_frequency_hz);
-    for (auto [table, value] : {std::pair{&peak_table, point.peak_accel_g},
-                                std::pair{&grms_table, point.rms_accel_g}}) {
-      write_row(*table, frequency, value);
+    write_rows(peak_table, grms_table, point.natural_frequency_hz, point.peak_accel_g,
+               point.rms_accel_g);
+    for (const ResponseTable* table : {&peak_table, &grms_table}) {
       if (!table->error.empty()) return table_failed(out, *table, peak_table, grms_table);
     }
   }

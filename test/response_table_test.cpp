@@ -20,6 +20,14 @@ Removal give_up(ResponseTable& table) {
   return remove_incomplete_table(table, reason);
 }
 
+// Writes one row into `table` and on to its file; the GRMS row goes to a spare table in `dir`.
+void write_one_row(ResponseTable& table, const ScratchDir& dir) {
+  ResponseTable spare = open_table(dir.path("spare.txt"));
+  write_rows(table, spare, 1, 2, 1.414);
+  flush_table(table);
+  give_up(spare);
+}
+
 TEST(ResponseTable, AnIncompleteTableIsRemovedOnlyWhileItsPlaceHoldsIt) {
   ScratchDir dir;
   const std::string name = dir.path("pk.txt");
@@ -34,8 +42,7 @@ TEST(ResponseTable, AnIncompleteTableIsRemovedOnlyWhileItsPlaceHoldsIt) {
   // remove; the run's own file, wherever it went, is emptied through the handle it holds.
   ResponseTable replaced = open_table(name);
   ASSERT_EQ(replaced.error, "");
-  write_row(replaced, format_table_number(1), 2);
-  flush_table(replaced);
+  write_one_row(replaced, dir);
   fs::rename(name, dir.path("moved.txt"));
   write_file(dir.path("other.txt"), "someone else's");
   fs::rename(dir.path("other.txt"), name);
@@ -49,8 +56,7 @@ TEST(ResponseTable, AnIncompleteTableIsRemovedOnlyWhileItsPlaceHoldsIt) {
   EXPECT_NE(missing.error, "");
   EXPECT_EQ(give_up(missing), Removal::not_needed);
   ResponseTable first = open_table(dir.path("a.txt"));
-  write_row(first, format_table_number(1), 2);
-  flush_table(first);
+  write_one_row(first, dir);
   ResponseTable refused = open_table(dir.path("./a.txt"), &first);
   EXPECT_EQ(refused.error, "names the same file as " + dir.path("a.txt"));
   EXPECT_EQ(give_up(refused), Removal::not_needed);
@@ -84,8 +90,7 @@ TEST(ResponseTable, ATableBehindALinkIsRemovedWhereItIs) {
     fs::current_path(previous);
     ASSERT_EQ(table.error, "") << c.name;
     EXPECT_EQ(location, fs::path(c.real).make_preferred().u8string()) << c.name;
-    write_row(table, format_table_number(1), 2);
-    flush_table(table);
+    write_one_row(table, dir);
     EXPECT_EQ(read_file(dir.path(c.real)).size(), static_cast<std::size_t>(TABLE_ROW_LENGTH))
         << c.name;
     EXPECT_EQ(give_up(table), Removal::removed) << c.name;
@@ -102,13 +107,12 @@ TEST(ResponseTable, AnInterruptionGivesUpTheTablesStillOpen) {
   ScratchDir dir;
   write_file(dir.path("old.txt"), "an older table");
   ResponseTable closed = open_table(dir.path("closed.txt"));
-  write_row(closed, format_table_number(1), 2);
+  write_one_row(closed, dir);
   close_table(closed);
   ResponseTable emptied = open_table(dir.path("old.txt"));
   ResponseTable created = open_table(dir.path("new.txt"), &emptied);
   ASSERT_EQ(created.error, "");
-  write_row(created, format_table_number(1), 2);
-  flush_table(created);
+  write_one_row(created, dir);
   give_up_tables_on_interruption();
   close_table(emptied);  // the process would end here, and its handles close
   close_table(created);

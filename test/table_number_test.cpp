@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "number_reference.h"
+#include "spectrum/spectrum.h"
 #include "tables/response_table.h"
 
 namespace quodrel {
@@ -61,6 +62,19 @@ TEST(TableNumber, SeventeenDigitsDecideTheSixth) {
       {1000.05, "   1.0001e+003"},
       {0.100005, "   1.0001e-001"},
       {1000.15, "   1.0002e+003"},
+  };
+  EXPECT_CASES(cases);
+}
+
+// The digits come from the 17-digit form, rounded again at the sixth: a formatter that rounds the
+// exact value once at the sixth digit writes 9.9999e-260 for the first value here, whose exact
+// value is just below 9.99995e-260 but whose 17 digits are 9.9999500000000000e-260.
+TEST(TableNumber, TheSeventeenDigitFormIsRoundedAgain) {
+  const Case cases[] = {
+      {9.99995e-260, "   1.0000e-259"},
+      {-9.99995e-260, "  -1.0000e-259"},
+      {1.00005e-200, "   1.0001e-200"},  // 17 digits 1.0000500000000000e-200: on the tie
+      {1.23455e-100, "   1.2345e-100"},  // 17 digits 1.2345499999999999e-100: below
   };
   EXPECT_CASES(cases);
 }
@@ -143,6 +157,117 @@ TEST(TableNumber, MatchesReferenceNearTies) {
       ASSERT_EQ(formatted(x), reference_format(x)) << tie;
     }
   }
+}
+
+// The number format without a general conversion against the conversion it replaces, over the
+// classes where a fast path could go wrong: every power of ten and its neighbours, the carries,
+// the sixth-digit ties and near-ties, exact 17-digit ties, subnormals and the extremes, random
+// bit patterns, and the values of real runs. Run on Linux and under wine.
+class FastAndExact {
+ public:
+  void check(double x) {
+    ++checked_;
+    const TableNumber fast = format_table_number(x);
+    const TableNumber exact = format_table_number_by_conversion(x);
+    if (fast != exact && differences_++ < 20) {
+      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << "): "
+                    << std::string(fast.data(), fast.size()) << " but the conversion gives "
+                    << std::string(exact.data(), exact.size());
+    }
+  }
+  // x and its neighbours, `count` ulps either way, and their negatives.
+  void around(double x, int count) {
+    double up = x, down = x;
+    for (int i = 0; i <= count; ++i) {
+      for (const double value : {up, down}) {
+        check(value);
+        check(-value);
+      }
+      up = std::nextafter(up, DBL_MAX);
+      down = std::nextafter(down, 0.0);
+    }
+  }
+  int differences() const { return differences_; }
+  long checked() const { return checked_; }
+
+ private:
+  int differences_ = 0;
+  long checked_ = 0;
+};
+
+TEST(TableNumber, TheFastPathMatchesTheConversionInEveryClass) {
+  FastAndExact values;
+  std::mt19937_64 random(20261212);
+  char text[64];
+  // Powers of ten and the carries 9.99995 * 10^n, each with a few hundred neighbours.
+  for (int n = -324; n <= 308; ++n) {
+    std::snprintf(text, sizeof text, "1e%d", n);
+    values.around(std::strtod(text, nullptr), 300);
+    std::snprintf(text, sizeof text, "9.99995e%d", n);
+    values.around(std::strtod(text, nullptr), 300);
+  }
+  // Sixth-digit ties and near-ties, at every exponent.
+  std::uniform_int_distribution<int> digits(10000, 99999);
+  for (int n = -320; n <= 308; ++n) {
+    for (int i = 0; i < 40; ++i) {
+      const int m = digits(random);
+      for (const char* tail : {"5", "4999999999995", "5000000000001", "49999999999999", "50000000000005"}) {
+        std::snprintf(text, sizeof text, "%d.%04d%se%d", m / 10000, m % 10000, tail, n);
+        values.around(std::strtod(text, nullptr), 3);
+      }
+    }
+  }
+  // Exact 17-digit ties: m / 2^j whose exact decimal expansion has 18 significant digits, the
+  // last a 5 (m odd), so that the 17-digit rounding itself meets a tie.
+  for (int bits = 1; bits <= 53; ++bits) {
+    for (int i = 0; i < 200; ++i) {
+      const std::uint64_t m = (random() >> (64 - bits)) | 1 | (std::uint64_t{1} << (bits - 1));
+      for (int j = 0; j <= 60; ++j) {
+        const double significant = std::floor(std::log10(static_cast<double>(m)) + j * std::log10(5.0)) + 1;
+        if (significant != 18) continue;
+        values.check(std::ldexp(static_cast<double>(m), -j));
+      }
+    }
+  }
+  // Subnormals, the smallest normal and the largest.
+  values.around(std::numeric_limits<double>::denorm_min(), 2000);
+  values.around(DBL_MIN, 300);
+  values.around(DBL_MAX, 300);
+  for (int i = 0; i < 100000; ++i) {
+    double x;
+    const std::uint64_t bits = random() & ((std::uint64_t{1} << 52) - 1);  // a subnormal
+    std::memcpy(&x, &bits, sizeof x);
+    values.check(x);
+  }
+  for (const double x : {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()}) {
+    values.check(x);
+  }
+  // Random bit patterns over the whole range.
+  for (int i = 0; i < 1000000; ++i) {
+    double x;
+    const std::uint64_t bits = random();
+    std::memcpy(&x, &bits, sizeof x);
+    values.check(x);
+  }
+  // The values of real runs: grid frequencies and responses, over wide ranges of every answer.
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int run = 0; run < 300; ++run) {
+    SineBaseInput input;
+    input.excitation_frequency_hz = std::pow(10.0, -2 + 6 * unit(random));
+    input.input_amplitude_g = std::pow(10.0, -3 + 6 * unit(random));
+    input.damping_ratio = std::pow(10.0, -4 + 4 * unit(random));
+    const NaturalFrequencyGrid grid = build_grid(std::pow(10.0, -3 + 6 * unit(random)), 1e300);
+    for (int i = 0; i < grid.count; ++i) {
+      const ResponsePoint point = compute_response(input, grid.frequencies_hz[i]);
+      values.check(point.natural_frequency_hz);
+      values.check(point.peak_accel_g);
+      values.check(point.rms_accel_g);
+    }
+  }
+  EXPECT_EQ(values.differences(), 0) << "of " << values.checked() << " values";
+  EXPECT_GT(values.checked(), 3000000);
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ void give_up(TableFile& file) {
   }
 }
 
+// Room for a row in the table's buffer, written out first where it is full; nullptr where the
+// table has failed.
+char* room_for_row(ResponseTable& table) {
+  if (table.rows.size() - table.rows_held < TABLE_ROW_LENGTH) flush_table(table);
+  return table.error.empty() ? table.rows.data() + table.rows_held : nullptr;
+}
+
 }  // namespace
 
 ResponseTable open_table(const std::string& name, std::uint64_t name_length,
@@ -84,15 +91,22 @@ ResponseTable open_table(const std::string& name, std::uint64_t name_length,
   return table;
 }
 
-void write_row(ResponseTable& table, const TableNumber& frequency, double value) {
-  if (table.rows.size() - table.rows_held < TABLE_ROW_LENGTH) flush_table(table);
-  char* row = table.rows.data() + table.rows_held;
-  const TableNumber value_text = format_table_number(value);
-  std::memcpy(row, frequency.data(), TABLE_NUMBER_WIDTH);
-  std::memcpy(row + TABLE_NUMBER_WIDTH, " \t ", 3);
-  std::memcpy(row + TABLE_NUMBER_WIDTH + 3, value_text.data(), TABLE_NUMBER_WIDTH);
-  std::memcpy(row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
-  table.rows_held += TABLE_ROW_LENGTH;
+void write_rows(ResponseTable& peak_table, ResponseTable& grms_table, double natural_frequency_hz,
+                double peak_accel_g, double rms_accel_g) {
+  char* peak_row = room_for_row(peak_table);
+  if (peak_row == nullptr) return;
+  // The row: the frequency, " \t ", the value, CR LF.
+  write_table_number(natural_frequency_hz, peak_row);
+  std::memcpy(peak_row + TABLE_NUMBER_WIDTH, " \t ", 3);
+  write_table_number(peak_accel_g, peak_row + TABLE_NUMBER_WIDTH + 3);
+  std::memcpy(peak_row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
+  peak_table.rows_held += TABLE_ROW_LENGTH;
+  char* grms_row = room_for_row(grms_table);
+  if (grms_row == nullptr) return;
+  std::memcpy(grms_row, peak_row, TABLE_NUMBER_WIDTH + 3);  // the same frequency
+  write_table_number(rms_accel_g, grms_row + TABLE_NUMBER_WIDTH + 3);
+  std::memcpy(grms_row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
+  grms_table.rows_held += TABLE_ROW_LENGTH;
 }
 
 void flush_table(ResponseTable& table) {

@@ -29,6 +29,11 @@ using TableNumber = std::array<char, TABLE_NUMBER_WIDTH>;
 // "-Inf". Locale-independent.
 //   10 -> "   1.0000e+001"   -12.345 -> "  -1.2345e+001"   1.03125 -> "   1.0313e+000"
 TableNumber format_table_number(double x);
+void write_table_number(double x, char* out);  // the same, into the 14 characters at `out`
+
+// The same, by the general 17-digit conversion: what format_table_number falls back on near a
+// rounding boundary, and its reference in the tests (about six times slower).
+TableNumber format_table_number_by_conversion(double x);
 
 // One output table. Every operation reports failure the same way: it sets `error`, and a table
 // whose error is set is given up, never written again.
@@ -59,9 +64,12 @@ inline ResponseTable open_table(const std::string& name, const ResponseTable* ot
   return open_table(name, name.size(), other);
 }
 
-// Appends one row. The frequency comes already formatted, because both tables' rows at one grid
-// point share it.
-void write_row(ResponseTable& table, const TableNumber& frequency, double value);
+// Appends the rows of one grid point to both tables: the natural frequency, formatted once for
+// both, with the peak acceleration in the peak table and the RMS acceleration in the GRMS table.
+// A table that fails gets no more rows (see `error`): the GRMS row is written only where the
+// peak table has not failed.
+void write_rows(ResponseTable& peak_table, ResponseTable& grms_table, double natural_frequency_hz,
+                double peak_accel_g, double rms_accel_g);
 
 // Writes the rows still held to the file; close_table does that too, and then closes the file.
 void flush_table(ResponseTable& table);

@@ -1,7 +1,8 @@
 // Fuzzes the table number format: any 8 bytes as a double.
-// Properties: 14 characters of the form " ... [-]d.dddde[+-]ddd" for every finite value, the
-// agreed spellings for the others, the slow reference's text, and a value that reads back within
-// half a unit of the fifth significant digit (plus what the 17-digit step may add).
+// Properties: the same text as the general 17-digit conversion it replaces and as the slow
+// printf reference; 14 characters of the form " ... [-]d.dddde[+-]ddd" for every finite value,
+// the agreed spellings for the others; and a value that reads back within half a unit of the
+// fifth significant digit (plus what the 17-digit step may add).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const quodrel::TableNumber field = quodrel::format_table_number(x);
   const std::string text(field.data(), field.size());
+  FUZZ_CHECK(field == quodrel::format_table_number_by_conversion(x));
   FUZZ_CHECK(text == quodrel::test::reference_format(x));
   if (std::isnan(x)) {
     FUZZ_CHECK(text == "           NaN");
