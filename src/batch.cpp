@@ -125,8 +125,8 @@ void write_summary_row(std::ostream& out, long line, int status, const RunReport
   const std::string fields[] = {
       std::to_string(line),
       std::to_string(status),
-      summary_name(run.peak_table),
-      summary_name(run.grms_table),
+      summary_name(run.peak_table, run.peak_system_name),
+      summary_name(run.grms_table, run.grms_system_name),
       computed ? std::to_string(run.rows) : "",
       shortest(input.excitation_frequency_hz),
       shortest(input.input_amplitude_g),

@@ -4,6 +4,7 @@
 #define QUODREL_CONSOLE_H
 
 #include <cstddef>
+#include <filesystem>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -45,9 +46,11 @@ class StandardOutput : public std::streambuf {
   int error_;
 };
 
-// A name as the summary shows it: on Windows, as UTF-8 when standard output is a console (see
-// write_standard_output), and as the bytes that were read otherwise; on POSIX as typed.
-std::string summary_name(const std::string& name);
+// A name as the summary shows it, from the name as read and as the system reads it (see
+// system_name): on Windows the characters of the system's name, as UTF-8, when standard output
+// is a console (see write_standard_output), and the bytes that were read otherwise; on POSIX as
+// typed.
+std::string summary_name(const std::string& name, const std::filesystem::path& system_name);
 
 // Text from the user (a name) or the system as an error message shows it: as summary_name does,
 // and every character that could control the screen written \xNN.

@@ -139,7 +139,7 @@ bool write_standard_output(const char* text, std::size_t length) {
 
 bool flush_standard_output() { return std::fflush(stdout) == 0; }
 
-std::string summary_name(const std::string& name) { return name; }
+std::string summary_name(const std::string& name, const std::filesystem::path&) { return name; }
 
 std::string message_text(const std::string& text) {
   return escaped_utf8(text);  // a terminal today reads UTF-8

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -193,11 +194,8 @@ bool write_standard_output(const char* text, std::size_t length) {
 
 bool flush_standard_output() { return output_is_console() || std::fflush(stdout) == 0; }
 
-std::string summary_name(const std::string& name) {
-  // Redirected output keeps the bytes as they were read; on the console, the characters the name
-  // denotes, as UTF-8 (see write_standard_output).
-  std::wstring wide;
-  return output_is_console() && decode_name(name, wide) ? utf8_of(wide) : name;
+std::string summary_name(const std::string& name, const std::filesystem::path& system_name) {
+  return output_is_console() && !system_name.empty() ? utf8_of(system_name.native()) : name;
 }
 
 std::string message_text(const std::string& text) {

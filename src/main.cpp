@@ -1,4 +1,4 @@
 // quodrel: the vibration response spectrum of a pure sine base input, as two tables.
-#include "quodrel.h"
+#include "program.h"
 
 int main() { return quodrel::run_program(); }

@@ -1,14 +1,10 @@
 #include "quodrel.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
-#include <utility>
 
 #include "answer_reader.h"
 #include "console.h"
@@ -49,11 +45,11 @@ std::string shown_name(const ResponseTable& table) {
 
 // Ends a run whose table failed: says why, then gives up both tables, removing those this run
 // created or emptied, one line each. Returns the exit status for that.
-int table_failed(std::ostream& out, const ResponseTable& failed, ResponseTable& peak_table,
-                 ResponseTable& grms_table) {
+int table_failed(std::ostream& out, RunTables& tables) {
+  const ResponseTable& failed = *tables.failed();
   out << "\n Error:  " << shown_name(failed.name, failed.name_length) << ": "
       << message_text(failed.error) << " \n";
-  for (ResponseTable* table : {&peak_table, &grms_table}) {
+  for (ResponseTable* table : {&tables.peak, &tables.grms}) {
     std::string reason;
     const Removal removal = remove_incomplete_table(*table, reason);
     if (removal == Removal::not_needed) continue;
@@ -69,24 +65,6 @@ int table_failed(std::ostream& out, const ResponseTable& failed, ResponseTable& 
 }
 
 }  // namespace
-
-int run_program() {
-  const bool output_was_closed = prepare_standard_streams();
-  StandardOutput output(output_was_closed ? EBADF : 0);
-  std::ostream out(&output);
-  int status = run_dialogue(standard_input(), out, wait_for_key);
-  if (output.error() != 0) {
-    std::fprintf(stderr, "quodrel: standard output: %s\n", std::strerror(output.error()));
-    if (status == 0) status = EXIT_OUTPUT_FAILED;
-  }
-  // Started on a console of its own (a double-click), the window would close with the message.
-  if (status != 0 && console_closes_with_this_process()) {
-    const bool prompted = static_cast<bool>(out << PRESS_ANY_KEY << std::flush) ||
-                          std::fputs(PRESS_ANY_KEY, stderr) >= 0;  // output failed: status 3
-    if (prompted) wait_for_key();
-  }
-  return status;
-}
 
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()>& wait_for_key,
                  RunReport* report, const EarlierTables* earlier) {
@@ -131,58 +109,36 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
   answers.read_real(input.final_frequency_hz);
 
   // Each table is created as soon as its name is known; a name that cannot be read is empty.
-  // Both exist for the whole run, so that a failure gives up both, whichever were opened.
-  ResponseTable peak_table;
-  ResponseTable grms_table;
-  const auto open_named_table = [&](ResponseTable& table, std::string& name,
-                                    const ResponseTable* other) {
+  RunTables tables;
+  const auto open_named = [&](ResponseTable& table, const ResponseTable* other) {
     std::uint64_t length = 0;
+    std::string name;
     answers.read_word(name, length);
     table = open_table(name, length, other, earlier);
+    run.note_names(tables);
     return table.error.empty();
   };
   say(out, "\n\n Enter the output filename for peak G response: \n");
-  if (!open_named_table(peak_table, run.peak_table, nullptr)) {
-    return table_failed(out, peak_table, peak_table, grms_table);
-  }
+  if (!open_named(tables.peak, nullptr)) return table_failed(out, tables);
   say(out, "\n\n Enter the output filename for GRMS response: \n");
-  if (!open_named_table(grms_table, run.grms_table, &peak_table)) {
-    return table_failed(out, grms_table, peak_table, grms_table);
-  }
+  if (!open_named(tables.grms, &tables.peak)) return table_failed(out, tables);
 
   const NaturalFrequencyGrid grid = build_grid(input.start_frequency_hz, input.final_frequency_hz);
-  double largest = -1.0;  // no magnitude yet: every one is at least 0, or NaN
   for (int i = 0; i < grid.count; ++i) {
     const ResponsePoint point = compute_response(input, grid.frequencies_hz[i]);
-    if (std::fabs(point.peak_accel_g) > largest) {
-      largest = std::fabs(point.peak_accel_g);
-      run.largest_peak_at_hz = point.natural_frequency_hz;
-    }
-    write_rows(peak_table, grms_table, point.natural_frequency_hz, point.peak_accel_g,
-               point.rms_accel_g);
-    for (const ResponseTable* table : {&peak_table, &grms_table}) {
-      if (!table->error.empty()) return table_failed(out, *table, peak_table, grms_table);
-    }
+    write_rows(tables, point.natural_frequency_hz, point.peak_accel_g, point.rms_accel_g);
+    if (tables.failed() != nullptr) return table_failed(out, tables);
+    run.note(point);
   }
-  // Both tables are whole on disk before the screen says so and while the key wait lasts: both
-  // are written out before either is closed, so that a failure gives up both.
-  for (auto finish : {flush_table, close_table}) {
-    for (ResponseTable* table : {&peak_table, &grms_table}) {
-      finish(*table);
-      if (!table->error.empty()) return table_failed(out, *table, peak_table, grms_table);
-    }
-  }
-  run.rows = grid.count;
-  run.first_hz = grid.frequencies_hz[0];
-  run.last_hz = grid.frequencies_hz[grid.count - 1];
-  if (largest >= 0.0) run.largest_peak_g = largest;
-  run.peak_file = peak_table.file.identity;
-  run.grms_file = grms_table.file.identity;
+  // Both tables are whole on disk before the screen says so and while the key wait lasts.
+  close_tables(tables);
+  if (tables.failed() != nullptr) return table_failed(out, tables);
+  run.note_finished(grid, tables);
 
   out << "\n\n The output files are: \n"
-      << "\n " << summary_name(peak_table.name)
+      << "\n " << summary_name(tables.peak.name, tables.peak.path)
       << ":  natural frequency (Hz)   accel (G peak) \n"
-      << "\n " << summary_name(grms_table.name)
+      << "\n " << summary_name(tables.grms.name, tables.grms.path)
       << ":  natural frequency (Hz)   accel (GRMS)   \n"
       << "\n\n Calculation complete. "
       << "\n Please call the output file into your own plotting program." << PRESS_ANY_KEY

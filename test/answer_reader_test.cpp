@@ -88,7 +88,9 @@ TEST(AnswerReader, Reads) {
       {"1e5", "i", "1 | rest e5"},
       // Nothing to read: the target keeps its value.
       {"", "riw", "fail(7) fail(7) fail(7) | rest"},
-      {" \r\n\t ", "w", "fail(7) | rest"},
+      {" \r\n\t\v\f ", "w", "fail(7) | rest"},
+      // Every white space of formatted input separates answers: blank, tab, CR, LF, VT, FF.
+      {"1\t2\v3\f4\r5\n6 pk.txt\vrms.txt", "rrrrrrww", "1 2 3 4 5 6 pk.txt rms.txt | rest"},
       {"abc", "riw", "fail(7) fail(7) abc | rest"},
       // A word ends at white space.
       {"peak data.txt", "ww", "peak data.txt | rest"},

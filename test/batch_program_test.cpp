@@ -12,7 +12,7 @@
 
 #include "answer_text.h"
 #include "batch.h"
-#include "program_run.h"
+#include "program_run_posix.h"
 #include "test_support.h"
 
 namespace quodrel {

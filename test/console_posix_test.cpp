@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue_texts.h"
-#include "program_run.h"
+#include "program_run_posix.h"
 #include "test_support.h"
 
 namespace quodrel {
@@ -150,11 +150,14 @@ char process_state(pid_t pid) {
 TEST(KeyWait, AStopGivesTheTerminalBackAndGoingOnWaitsAgain) {
   ScratchDir dir;
   ProgramSession session(on_terminal(
-      dir, "set -m; \"$QUODREL\" < \"$ANSWERS\" & echo $! > run.pid; fg %1 > /dev/null; "
+      dir, "set -m; \"$QUODREL\" < \"$ANSWERS\"; "
            "until [ -e go ]; do sleep 0.01; done; fg %1 > /dev/null"));
   reach_key_wait(session);
-  const pid_t run = std::atoi(read_file(dir.path("run.pid")).c_str());
-  ASSERT_GT(run, 0);
+  // The run is the shell's child (its job, in the foreground from the start).
+  const std::string shell = std::to_string(session.pid());
+  const pid_t run =
+      std::atoi(read_file("/proc/" + shell + "/task/" + shell + "/children").c_str());
+  ASSERT_GT(run, 0) << "the run's process is not found";
   kill(run, SIGTSTP);
   ASSERT_TRUE(eventually([&] { return process_state(run) == 'T'; })) << "not stopped";
   EXPECT_TRUE(session.settings_restored()) << "stopped with the terminal raw";
@@ -254,8 +257,11 @@ TEST(KeyWait, RunsOnOneTerminalTakeTurns) {
       return read_file(dir.path("pk.txt")) == approved("typical_peak.txt") &&
              read_file(dir.path("second/pk.txt")) == approved("typical_peak.txt");
     })) << c.what;
-    // Both prompts show on the terminal, where standard output goes elsewhere too.
+    // Both prompts show on the terminal, where standard output goes elsewhere too, and the run
+    // that has to wait says why: the other may be waiting for a key, or stopped.
+    const std::string waiting = "Waiting for the other run of quodrel on this terminal to end.";
     ASSERT_TRUE(session.wait_for_output(PRESS_ANY_KEY_TEXT, 10s, 2)) << session.output();
+    ASSERT_TRUE(session.wait_for_output(waiting)) << c.what << ": " << session.output();
     ASSERT_TRUE(session.wait_for_raw_mode()) << c.what;
     session.type("x");
     // The first run restores the terminal before it ends, so raw mode after its end is the
@@ -268,11 +274,8 @@ TEST(KeyWait, RunsOnOneTerminalTakeTurns) {
     ASSERT_TRUE(session.wait_for_exit()) << c.what;
     EXPECT_TRUE(exited_with(session.ending(), 0)) << c.what;
     EXPECT_EQ(ended_runs(), 2) << c.what;
-    // The second said why it waited: the first may be waiting for a key, or stopped.
-    const std::string waiting = "Waiting for the other run of quodrel on this terminal to end.";
     const std::size_t said = session.output().find(waiting);
-    EXPECT_NE(said, std::string::npos) << c.what << ": " << session.output();
-    EXPECT_EQ(session.output().find(waiting, said + 1), std::string::npos) << c.what;
+    EXPECT_EQ(session.output().find(waiting, said + 1), std::string::npos) << c.what << ": twice";
     EXPECT_TRUE(session.settings_restored()) << c.what;
   }
 }

@@ -58,24 +58,11 @@ bool send(const std::vector<INPUT_RECORD>& records, HANDLE console = console_inp
          written == records.size();
 }
 
-// A whole file, by its wide name: a narrow name would be read in the ANSI code page.
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Text as the program writes it to a file in the console's text mode: with CR LF.
 std::string console_text(const std::string& text) {
   std::string result;
   for (const char c : text) result += c == '\n' ? "\r\n" : std::string(1, c);
   return result;
-}
-
-// quodrel.exe beside this test program's folder, as the build puts it.
-std::wstring program_path() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return (fs::path(path).parent_path().parent_path() / "quodrel.exe").wstring();
 }
 
 HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
@@ -109,7 +96,7 @@ class ConsoleRun {
     startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = output;
-    std::wstring command = L"\"" + program_path() + L"\"";
+    std::wstring command = L"\"" + program_path().wstring() + L"\"";
     const std::wstring current_folder = fs::path(folder).wstring();
     started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, creation_flags,
                               nullptr, current_folder.c_str(), &startup, &process_);

@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "program_run_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,11 +31,11 @@ testing::AssertionResult exited_with(const Ending& ending, int status) {
 ProgramSession::ProgramSession(const Launch& launch) {
   const std::string answers = private_.path("answers");
   write_file(answers, launch.answers);
-  std::string program = QUODREL_PROGRAM;
+  std::string program = program_path().string();
   const bool unprivileged = launch.as_user != 0 && geteuid() == 0;
   if (unprivileged) {  // the build may be where that user cannot reach: run a copy from the folder
     program = launch.folder + "/.quodrel";
-    fs::copy_file(QUODREL_PROGRAM, program, fs::copy_options::overwrite_existing);
+    fs::copy_file(program_path(), program, fs::copy_options::overwrite_existing);
     fs::permissions(launch.folder, fs::perms::all, fs::perm_options::add);
     fs::permissions(private_.root(), fs::perms::all, fs::perm_options::add);
   }

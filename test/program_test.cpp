@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogue_texts.h"
-#include "program_run.h"
+#include "spectrum/spectrum.h"
+#include "tables/response_table.h"
+#include "program_run_posix.h"
 #include "test_support.h"
 
 namespace quodrel {
@@ -42,6 +44,61 @@ TEST(Program, TypicalRunMatchesTheApprovedTranscriptAndTables) {
     EXPECT_EQ(run.errors, "") << answers;
     EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << answers;
     EXPECT_EQ(read_file(dir.path("rms.txt")), approved("typical_grms.txt")) << answers;
+  }
+}
+
+// Each answers file of the tests ends as it is there to: its status, the tables it leaves with
+// their rows, the first row of the first, and a text of its transcript. (compare-platforms and
+// the batch's tests run them too, and require the same of every platform and of quodrel-batch.)
+TEST(Program, EachAnswersFileEndsAsItIsMeantTo) {
+  struct Case {
+    const char* file;
+    int status;
+    std::vector<std::pair<std::string, int>> tables;  // name and rows
+    std::string first_row;  // of the first table, without its line end; "" to leave unchecked
+    std::string said;       // a text of the transcript
+  };
+  const int wide_rows = build_grid(0.1, 1e5).count;
+  const Case cases[] = {
+      {"typed-ahead", 0, {{"pk.txt", 24}, {"rms.txt", 24}}, "   1.0000e+001 \t    2.8569e-002",
+       "Calculation complete."},
+      {"q", 0, {{"peak.txt", 184}, {"grms.txt", 184}}, "   1.0000e+001 \t    2.8569e-002",
+       "Enter amplification factor Q (typically 10) "},
+      {"wide-q", 0, {{"pk.txt", wide_rows}, {"rms.txt", wide_rows}}, "   1.0000e-001 \t    2.9030e-003",
+       "Calculation complete."},
+      // An unreadable damping ratio leaves it 0 and the range 0: "x" and "10" become the names.
+      {"cascade", 0, {{"x", 1000}, {"10", 1000}}, "   0.0000e+000 \t            NaN",
+       "\n x:  natural frequency (Hz)   accel (G peak) \n"},
+      {"extremes", 0, {{"pk.txt", 1000}, {"rms.txt", 1000}}, "   1.0000e-310 \t            NaN", ""},
+      {"thousand-rows", 0, {{"pk.txt", 1000}, {"rms.txt", 1000}}, "   1.0000e-300 \t            NaN",
+       ""},
+      {"zero-damping", 0, {{"pk.txt", 24}, {"rms.txt", 24}}, "   1.0000e+002 \t            Inf", ""},
+      {"refusal", 1, {}, "", "\n Error:  damping value must be < 1 \n"},
+      {"q-refusal", 1, {}, "", "\n Error:  damping value must be < 1 \n"},
+      {"no-grms-name", 2, {}, "",
+       "\n Error:  (empty file name): No such file or directory \n"
+       " The incomplete table pk.txt was removed. \n"},
+      {"same-name", 2, {}, "",
+       "\n Error:  same.txt: names the same file as same.txt \n"
+       " The incomplete table same.txt was removed. \n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const ProgramRun run =
+        run_program(read_file(TEST_DIR "/answers/" + std::string(c.file) + ".answers"), dir.root());
+    EXPECT_TRUE(exited_with(run, c.status)) << c.file;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.file << ":\n" << run.output;
+    std::vector<std::string> names;
+    for (const auto& [name, rows] : c.tables) {
+      names.push_back(name);
+      EXPECT_EQ(read_file(dir.path(name)).size(), static_cast<std::size_t>(rows * TABLE_ROW_LENGTH))
+          << c.file << ": " << name;
+    }
+    EXPECT_EQ(sorted(file_names(dir.root())), sorted(names)) << c.file;
+    if (!c.first_row.empty()) {
+      EXPECT_EQ(read_file(dir.path(c.tables[0].first)).substr(0, TABLE_ROW_LENGTH - 2), c.first_row)
+          << c.file;
+    }
   }
 }
 

@@ -22,10 +22,11 @@ Removal give_up(ResponseTable& table) {
 
 // Writes one row into `table` and on to its file; the GRMS row goes to a spare table in `dir`.
 void write_one_row(ResponseTable& table, const ScratchDir& dir) {
-  ResponseTable spare = open_table(dir.path("spare.txt"));
-  write_rows(table, spare, 1, 2, 1.414);
-  flush_table(table);
-  give_up(spare);
+  RunTables tables{table, open_table(dir.path("spare.txt"))};
+  write_rows(tables, 1, 2, 1.414);
+  flush_table(tables.peak);
+  table = tables.peak;
+  give_up(tables.grms);
 }
 
 TEST(ResponseTable, AnIncompleteTableIsRemovedOnlyWhileItsPlaceHoldsIt) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "spectrum/spectrum.h"
+#include "tables/response_table.h"
 
 namespace quodrel {
 namespace {
@@ -83,6 +85,11 @@ TEST(Response, AtResonance) {
   EXPECT_NEAR(point.transmissibility, root_101, 1e-13 * root_101);
   EXPECT_NEAR(point.peak_accel_g, 2 * root_101, 1e-13 * root_101);
   EXPECT_NEAR(point.rms_accel_g, 0.707 * 2 * root_101, 1e-13 * root_101);
+  // As the tables print them.
+  const TableNumber peak = format_table_number(point.peak_accel_g);
+  const TableNumber rms = format_table_number(point.rms_accel_g);
+  EXPECT_EQ(std::string(peak.data(), peak.size()), "   2.0100e+001");
+  EXPECT_EQ(std::string(rms.data(), rms.size()), "   1.4211e+001");
 }
 
 TEST(Response, NoExcitationFrequencyPassesTheInputThrough) {

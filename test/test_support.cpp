@@ -31,7 +31,7 @@ ScratchDir::~ScratchDir() {
   fs::remove_all(root_, ignored);
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();

@@ -2,6 +2,7 @@
 #ifndef QUODREL_TEST_SUPPORT_H
 #define QUODREL_TEST_SUPPORT_H
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ class ScratchDir {
   std::string root_;
 };
 
-std::string read_file(const std::string& path);
+// A whole file, by a path that may be wide (Windows: a narrow name is read in the ANSI code page).
+std::string read_file(const std::filesystem::path& path);
 void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
 std::vector<std::string> file_names(const std::string& folder);
@@ -32,6 +34,9 @@ std::string tail(const std::string& text, std::size_t length);
 
 // The approved copy of a file the program writes, from the test/approved folder.
 std::string approved(const std::string& name);
+
+// The built program (quodrel, or quodrel.exe), as the build names it.
+inline std::filesystem::path program_path() { return QUODREL_PROGRAM; }
 
 }  // namespace quodrel::test
 

@@ -7,19 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace quodrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::wstring program_path() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return (fs::path(path).parent_path().parent_path() / "quodrel.exe").wstring();
-}
+using test::program_path;
 
 TEST(WindowsExe, HasAVersionResource) {
-  const std::wstring path = program_path();
+  const std::wstring path = program_path().wstring();
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
   ASSERT_GT(size, 0u) << "no version resource";
   std::vector<char> information(size);

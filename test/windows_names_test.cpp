@@ -70,10 +70,6 @@ TEST(WindowsNames, LongPathsTakeTheirLongForm) {
   EXPECT_EQ(full, current_folder() + std::wstring(150, L'e') + L"\\" + std::wstring(150, L'f') +
                       L".txt");
   EXPECT_EQ(long_path_form(full), L"\\\\?\\" + full);
-  fs::path path;
-  std::string reason;
-  ASSERT_TRUE(system_name(fs::path(deep).u8string(), path, reason)) << reason;
-  EXPECT_EQ(path.wstring(), L"\\\\?\\" + full);
 }
 
 TEST(WindowsNames, DevicesAreTheDeviceNamespaceButTheNullDevice) {
@@ -97,19 +93,17 @@ TEST(WindowsNames, DevicesAreTheDeviceNamespaceButTheNullDevice) {
 // The names a user types for devices, as Windows (here: wine) resolves them, are refused before
 // any is opened; NUL, however spelled, is the null device and stays allowed.
 TEST(WindowsNames, DeviceNamesAreRefusedAndNulIsNot) {
-  for (const char* name : {"CON", "con", "CONIN$", "CONOUT$", "conout$", "PRN", "AUX", "COM1",
-                           "COM9", "LPT1", "LPT9", "CON.", "CON ", "\\\\.\\COM1", "\\\\.\\CON",
-                           "folder\\CON", "C:\\CON"}) {
-    fs::path path;
+  for (const wchar_t* name : {L"CON", L"con", L"CONIN$", L"CONOUT$", L"conout$", L"PRN", L"AUX",
+                              L"COM1", L"COM9", L"LPT1", L"LPT9", L"CON.", L"CON ", L"\\\\.\\COM1",
+                              L"\\\\.\\CON", L"folder\\CON", L"C:\\CON"}) {
+    TableFile file;
     std::string reason;
-    EXPECT_FALSE(system_name(name, path, reason)) << name;
-    EXPECT_EQ(reason, "the name is a device on Windows, not a file") << name;
+    EXPECT_FALSE(open_file(name, file, reason)) << fs::path(name).u8string();
+    EXPECT_EQ(reason, "the name is a device on Windows, not a file") << fs::path(name).u8string();
   }
-  for (const char* name : {"NUL", "nul", "\\\\.\\NUL", "NUL.", "pk.txt", "CON1", "COM10",
-                           "console.txt", "LPT", "CONOUT$x"}) {
-    fs::path path;
-    std::string reason;
-    EXPECT_TRUE(system_name(name, path, reason)) << name << ": " << reason;
+  for (const wchar_t* name : {L"NUL", L"nul", L"\\\\.\\NUL", L"NUL.", L"pk.txt", L"CON1",
+                              L"COM10", L"console.txt", L"LPT", L"CONOUT$x"}) {
+    EXPECT_FALSE(is_device_path(full_path(name))) << fs::path(name).u8string();
   }
 }
 

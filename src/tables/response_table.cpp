@@ -91,22 +91,28 @@ ResponseTable open_table(const std::string& name, std::uint64_t name_length,
   return table;
 }
 
-void write_rows(ResponseTable& peak_table, ResponseTable& grms_table, double natural_frequency_hz,
-                double peak_accel_g, double rms_accel_g) {
-  char* peak_row = room_for_row(peak_table);
+const ResponseTable* RunTables::failed() const {
+  if (!peak.error.empty()) return &peak;
+  if (!grms.error.empty()) return &grms;
+  return nullptr;
+}
+
+void write_rows(RunTables& tables, double natural_frequency_hz, double peak_accel_g,
+                double rms_accel_g) {
+  char* peak_row = room_for_row(tables.peak);
   if (peak_row == nullptr) return;
   // The row: the frequency, " \t ", the value, CR LF.
   write_table_number(natural_frequency_hz, peak_row);
   std::memcpy(peak_row + TABLE_NUMBER_WIDTH, " \t ", 3);
   write_table_number(peak_accel_g, peak_row + TABLE_NUMBER_WIDTH + 3);
   std::memcpy(peak_row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
-  peak_table.rows_held += TABLE_ROW_LENGTH;
-  char* grms_row = room_for_row(grms_table);
+  tables.peak.rows_held += TABLE_ROW_LENGTH;
+  char* grms_row = room_for_row(tables.grms);
   if (grms_row == nullptr) return;
   std::memcpy(grms_row, peak_row, TABLE_NUMBER_WIDTH + 3);  // the same frequency
   write_table_number(rms_accel_g, grms_row + TABLE_NUMBER_WIDTH + 3);
   std::memcpy(grms_row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
-  grms_table.rows_held += TABLE_ROW_LENGTH;
+  tables.grms.rows_held += TABLE_ROW_LENGTH;
 }
 
 void flush_table(ResponseTable& table) {
@@ -121,6 +127,15 @@ void close_table(ResponseTable& table) {
   if (!table.error.empty()) return;  // given up: the failed run removes it
   std::string reason;
   if (!close_file(table.file, reason)) table.error = reason;
+}
+
+void close_tables(RunTables& tables) {
+  flush_table(tables.peak);
+  flush_table(tables.grms);
+  if (tables.failed() != nullptr) return;
+  close_table(tables.peak);
+  if (tables.failed() != nullptr) return;
+  close_table(tables.grms);
 }
 
 Removal remove_incomplete_table(ResponseTable& table, std::string& reason) {

@@ -64,16 +64,29 @@ inline ResponseTable open_table(const std::string& name, const ResponseTable* ot
   return open_table(name, name.size(), other);
 }
 
+// A run's two tables. Both exist for the whole run, opened or not, so that a failure of either
+// gives up both.
+struct RunTables {
+  ResponseTable peak;  // natural frequency and G peak
+  ResponseTable grms;  // natural frequency and GRMS
+
+  // The table that has failed (the peak table first), or nullptr while neither has.
+  const ResponseTable* failed() const;
+};
+
 // Appends the rows of one grid point to both tables: the natural frequency, formatted once for
 // both, with the peak acceleration in the peak table and the RMS acceleration in the GRMS table.
-// A table that fails gets no more rows (see `error`): the GRMS row is written only where the
-// peak table has not failed.
-void write_rows(ResponseTable& peak_table, ResponseTable& grms_table, double natural_frequency_hz,
-                double peak_accel_g, double rms_accel_g);
+// A table that fails gets no more rows, nor does the GRMS table after the peak table failed.
+void write_rows(RunTables& tables, double natural_frequency_hz, double peak_accel_g,
+                double rms_accel_g);
 
 // Writes the rows still held to the file; close_table does that too, and then closes the file.
 void flush_table(ResponseTable& table);
 void close_table(ResponseTable& table);
+
+// Both tables whole on disk and closed: both are written out before either is closed, so that
+// where one fails the other is still the run's to give up.
+void close_tables(RunTables& tables);
 
 // Gives up the table of a failed run (see remove_incomplete_file): closes it, and removes or
 // empties the file if this run created or emptied it as a regular file.

@@ -33,9 +33,8 @@ inline bool same_file(const FileIdentity& first, const FileIdentity& second) {
 }
 
 // The name as the system reads it: on POSIX the bytes as typed; on Windows UTF-16, decoded from
-// UTF-8 when the bytes are valid UTF-8, and from the ANSI code page otherwise, and in the long
-// form (\\?\C:\...) where the full path is too long for the plain one. Returns false, with the reason, for
-// bytes that neither decodes and for a name that Windows reads as a device.
+// UTF-8 when the bytes are valid UTF-8, and from the ANSI code page otherwise. Returns false,
+// with the reason, for bytes that neither decodes.
 bool system_name(const std::string& name, std::filesystem::path& path, std::string& reason);
 
 // Standard input, output or error (0, 1, 2).
@@ -55,7 +54,9 @@ struct TableFile {
 };
 
 // Opens the file for writing without emptying it, creating it where there is none (behind a
-// dangling symbolic link too: where the link leads). On failure returns false with the reason.
+// dangling symbolic link too: where the link leads). On Windows a name that resolves to a device
+// is refused first, and a full path too long for the plain form is given in its long form
+// (\\?\C:\...). On failure returns false with the reason.
 bool open_file(const std::filesystem::path& path, TableFile& file, std::string& reason);
 
 // Empties a regular file through its handle; writes all of `size` bytes; closes the file. On

@@ -180,12 +180,7 @@ bool system_name(const std::string& name, fs::path& path, std::string& reason) {
     reason = "the name is neither UTF-8 nor text in code page " + std::to_string(GetACP());
     return false;
   }
-  const std::wstring full = full_path(wide);
-  if (is_device_path(full)) {
-    reason = "the name is a device on Windows, not a file";
-    return false;
-  }
-  path = long_path_form(full).empty() ? wide : long_path_form(full);
+  path = wide;
   return true;
 }
 
@@ -193,9 +188,17 @@ FileIdentity identify_standard_stream(int stream) {
   return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(stream)));
 }
 
-bool open_file(const fs::path& path, TableFile& file, std::string& reason) {
+bool open_file(const fs::path& name, TableFile& file, std::string& reason) {
   constexpr DWORD WRITE = GENERIC_WRITE;
-  // Create it, knowing that this run did; else open what is there, as it is.
+  // Step 1: a device is no file; a long path is given whole, in the form that takes it.
+  const std::wstring full = full_path(name.native());
+  if (is_device_path(full)) {
+    reason = "the name is a device on Windows, not a file";
+    return false;
+  }
+  const std::wstring long_form = long_path_form(full);
+  const fs::path path = long_form.empty() ? name : fs::path(long_form);
+  // Step 2: create it, knowing that this run did; else open what is there, as it is.
   HANDLE handle = CreateFileW(path.c_str(), WRITE, SHARE_ALL, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   file.created = handle != INVALID_HANDLE_VALUE;

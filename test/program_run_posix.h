@@ -1,7 +1,7 @@
 // The built program as a separate process, with its real exit status, files and terminal: one
 // launcher for every such test, with no terminal at all or with a new pseudo-terminal (POSIX).
-#ifndef QUODREL_TEST_PROGRAM_RUN_H
-#define QUODREL_TEST_PROGRAM_RUN_H
+#ifndef QUODREL_TEST_PROGRAM_RUN_POSIX_H
+#define QUODREL_TEST_PROGRAM_RUN_POSIX_H
 
 #include <sys/types.h>
 #include <termios.h>

@@ -1,0 +1,32 @@
+#include "program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+
+#include "console.h"
+#include "quodrel.h"
+
+namespace quodrel {
+
+int run_program() {
+  const bool output_was_closed = prepare_standard_streams();
+  StandardOutput output(output_was_closed ? EBADF : 0);
+  std::ostream out(&output);
+  int status = run_dialogue(standard_input(), out, wait_for_key);
+  if (output.error() != 0) {
+    std::fprintf(stderr, "quodrel: standard output: %s\n", std::strerror(output.error()));
+    if (status == 0) status = EXIT_OUTPUT_FAILED;
+  }
+  // Started on a console of its own (a double-click), the window would close with the message.
+  if (status != 0 && console_closes_with_this_process()) {
+    const bool prompted = static_cast<bool>(out << PRESS_ANY_KEY << std::flush) ||
+                          std::fputs(PRESS_ANY_KEY, stderr) >= 0;  // output failed: status 3
+    if (prompted) wait_for_key();
+  }
+  return status;
+}
+
+
+}  // namespace quodrel
