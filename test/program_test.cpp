@@ -379,6 +379,33 @@ TEST(Program, TableInAFolderWithoutWritePermission) {
   EXPECT_EQ(tail(run.output, ending.size()), ending);
 }
 
+// A table the run emptied in a folder where it may not remove files: the table cannot be
+// removed, so it is emptied through the run's own descriptor, and the message says so.
+TEST(Program, AnIncompleteTableThatCannotBeRemovedIsEmptied) {
+  ScratchDir dir;
+  if (!make_device(dir.path("full"), 1, 7)) {
+    GTEST_SKIP() << "needs to make device nodes (mknod) in the test's folder";
+  }
+  chmod(dir.path("full").c_str(), 0666);
+  fs::create_directory(dir.path("locked"));
+  write_file(dir.path("locked/pk.txt"), "an older table\n");
+  chmod(dir.path("locked/pk.txt").c_str(), 0666);
+  chmod(dir.path("locked").c_str(), 0555);
+  Launch launch;
+  launch.folder = dir.root();
+  // The GRMS table fails at its first write, after the peak table's first rows went out.
+  launch.answers = "100 2 1 0.05 1 1e30 locked/pk.txt full";
+  launch.as_user = 65534;  // root may remove anything, so as root run the program as nobody
+  const ProgramRun run = run_program(launch);
+  EXPECT_TRUE(exited_with(run, 2));
+  const std::string ending =
+      "\n Error:  full: No space left on device \n"
+      " The incomplete table locked/pk.txt could not be removed (Permission denied); it was "
+      "emptied. \n";
+  EXPECT_EQ(tail(run.output, ending.size()), ending);
+  EXPECT_EQ(read_file(dir.path("locked/pk.txt")), "");
+}
+
 // A name is used whole, however long: no 260-character buffer to truncate or overflow.
 TEST(Program, LongFileNamesAreUsedWhole) {
   ScratchDir dir;
