@@ -41,10 +41,18 @@ else()
   set(redirection INPUT_FILE "${WORK_DIR}/answers.txt" OUTPUT_FILE "${WORK_DIR}/transcript"
                   ERROR_FILE "${WORK_DIR}/errors")
 endif()
-execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK_DIR}" ${redirection}
-                RESULT_VARIABLE status TIMEOUT 60)
-file(READ "${WORK_DIR}/errors" errors)
-file(READ "${WORK_DIR}/transcript" transcript)
+# A start that writes nothing at all, not even the banner, is wine failing to run the program
+# (seen once in CI, never reproduced): say so, and start it once more.
+foreach(attempt 1 2)
+  execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK_DIR}" ${redirection}
+                  RESULT_VARIABLE status TIMEOUT 60)
+  file(READ "${WORK_DIR}/errors" errors)
+  file(READ "${WORK_DIR}/transcript" transcript)
+  if(NOT transcript STREQUAL "" OR NOT errors STREQUAL "" OR status STREQUAL STATUS)
+    break()
+  endif()
+  message(STATUS "wine ran nothing (exit status ${status}, no output at all): once more")
+endforeach()
 string(REPLACE "\r\n" "\n" transcript "${transcript}")
 if(NOT status STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\n${transcript}\n${errors}")
