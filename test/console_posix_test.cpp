@@ -151,7 +151,7 @@ TEST(KeyWait, AStopGivesTheTerminalBackAndGoingOnWaitsAgain) {
   ScratchDir dir;
   ProgramSession session(on_terminal(
       dir, "set -m; \"$QUODREL\" < \"$ANSWERS\"; "
-           "until [ -e go ]; do sleep 0.01; done; fg %1 > /dev/null"));
+           "until [ -e go ]; do sleep 0.01; done; fg %1 > fg.out"));
   reach_key_wait(session);
   // The run is the shell's child (its job, in the foreground from the start).
   const std::string shell = std::to_string(session.pid());
@@ -183,33 +183,31 @@ TEST(KeyWait, AWaitWhoseOutputGoesElsewhereShowsItsPromptOnTheTerminal) {
   EXPECT_EQ(read_file(dir.path("log.txt")), approved("typical.out"));
 }
 
-// /dev/tty is the controlling terminal, as its own name /dev/pts/N is: refused as each of the
-// standard streams that are on it (a node made in the folder with /dev/tty's device number).
+// The controlling terminal by its generic name (a node made in the run's folder with the device
+// number 5, 0 that every system gives that name) is the terminal itself, as its own name is:
+// refused as each of the standard streams that are on it.
 TEST(KeyWait, EveryNameOfTheTerminalIsRefusedAsTheStreamsOnIt) {
-  ScratchDir probe;
-  if (!make_device(probe.path("node"), 5, 0)) {
-    GTEST_SKIP() << "needs to make device nodes (mknod) in the test's folder";
-  }
-  const std::string nodes = "mknod tty-node c 5 0 && ";
   struct Case {
     const char* what;
     std::string command;
-    std::string names;
     std::string streams;
   };
   const std::string all = "standard input, standard output and standard error";
   const Case cases[] = {
-      {"/dev/tty, answers typed", nodes + "exec \"$QUODREL\"", "tty-node rms.txt", all},
-      {"/dev/tty, answers from a file", nodes + "exec \"$QUODREL\" < \"$ANSWERS\"",
-       "tty-node rms.txt", "standard output and standard error"},
+      {"answers typed", "exec \"$QUODREL\"", all},
+      {"answers from a file", "exec \"$QUODREL\" < \"$ANSWERS\"",
+       "standard output and standard error"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
+    if (!make_device(dir.path("tty-node"), 5, 0)) {
+      GTEST_SKIP() << "needs to make device nodes (mknod) in the test's folder";
+    }
     Launch launch = on_terminal(dir, c.command);
-    launch.answers = TYPICAL_NUMBERS + c.names + "\n";
+    launch.answers = TYPICAL_NUMBERS + "tty-node rms.txt\n";
     ProgramSession session(launch);
     ASSERT_TRUE(session.started());
-    session.type(TYPICAL_NUMBERS + c.names + "\r");
+    session.type(TYPICAL_NUMBERS + "tty-node rms.txt\r");
     ASSERT_TRUE(session.wait_for_exit()) << c.what;
     EXPECT_TRUE(exited_with(session.ending(), 2)) << c.what << ": " << session.output();
     EXPECT_NE(session.output().find(" Error:  tty-node: names the same file as " + c.streams +
@@ -285,7 +283,7 @@ TEST(KeyWait, RunsOnOneTerminalTakeTurns) {
 TEST(KeyWait, ARunInTheBackgroundDoesNotWait) {
   ScratchDir dir;
   ProgramSession session(
-      on_terminal(dir, "set -m; \"$QUODREL\" < \"$ANSWERS\" > /dev/null & wait $!"));
+      on_terminal(dir, "set -m; \"$QUODREL\" < \"$ANSWERS\" > out & wait $!"));
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.wait_for_exit(10s)) << "the background run is still waiting";
   EXPECT_TRUE(exited_with(session.ending(), 0));
@@ -296,7 +294,10 @@ TEST(KeyWait, ARunInTheBackgroundDoesNotWait) {
 // Where standard output failed, the prompt for the key never showed: the run does not wait.
 TEST(KeyWait, NoWaitWhenStandardOutputFailed) {
   ScratchDir dir;
-  ProgramSession session(on_terminal(dir, "exec \"$QUODREL\" < \"$ANSWERS\" > /dev/full"));
+  if (!make_device(dir.path("full"), 1, 7)) {
+    GTEST_SKIP() << "needs to make device nodes (mknod) in the test's folder";
+  }
+  ProgramSession session(on_terminal(dir, "exec \"$QUODREL\" < \"$ANSWERS\" > full"));
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.wait_for_exit(10s)) << "the run waits for a key";
   EXPECT_TRUE(exited_with(session.ending(), 3));
