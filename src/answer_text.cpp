@@ -10,10 +10,11 @@ namespace {
 
 constexpr int END = std::char_traits<char>::eof();
 
+constexpr char CTRL_Z = 0x1a;
 #ifdef _WIN32
-constexpr long CTRL_Z_ENDS_ANSWERS = 0x1a;
+constexpr bool CTRL_Z_ENDS_ANSWERS = true;
 #else
-constexpr long CTRL_Z_ENDS_ANSWERS = -1;  // no character is -1: nothing but the end ends them
+constexpr bool CTRL_Z_ENDS_ANSWERS = false;
 #endif
 
 // Writes the code point as UTF-8; returns the number of bytes.
@@ -101,10 +102,9 @@ bool AnswerText::decode_next() {
     if (held > 1) {
       std::streamsize count =
           bytes_->sgetn(characters_, std::min<std::streamsize>(held, sizeof characters_));
-      const auto* ctrl_z = static_cast<const char*>(
-          std::memchr(characters_, static_cast<int>(CTRL_Z_ENDS_ANSWERS), count));
-      if (CTRL_Z_ENDS_ANSWERS >= 0 && ctrl_z != nullptr) {
-        count = ctrl_z - characters_;
+      const void* ctrl_z = CTRL_Z_ENDS_ANSWERS ? std::memchr(characters_, CTRL_Z, count) : nullptr;
+      if (ctrl_z != nullptr) {
+        count = static_cast<const char*>(ctrl_z) - characters_;
         ended_ = true;
         if (count == 0) return false;
       }
@@ -129,7 +129,7 @@ bool AnswerText::decode_next() {
       code_point = 0xfffd;  // a low surrogate alone
     }
   }
-  if (code_point == CTRL_Z_ENDS_ANSWERS) {
+  if (CTRL_Z_ENDS_ANSWERS && code_point == CTRL_Z) {
     ended_ = true;
     start_.clear();
     unit_ahead_ = NO_UNIT;

@@ -228,10 +228,6 @@ int run_batch_program(int argument_count, const std::string* arguments) {
   StandardOutput output(output_was_closed ? EBADF : 0);
   std::ostream summary(&output);
   const int status = run_batch(*cases, summary, protect);
-  if (file.is_open() && file.bad()) {
-    std::fprintf(stderr, "quodrel-batch: %s: the cases could not be read to their end\n",
-                 argument.c_str());
-  }
   if (output.error() != 0) {
     std::fprintf(stderr, "quodrel-batch: standard output: %s\n", std::strerror(output.error()));
     return EXIT_SUMMARY_FAILED;

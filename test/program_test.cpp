@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "dialogue_texts.h"
-#include "spectrum/spectrum.h"
 #include "tables/response_table.h"
 #include "program_run_posix.h"
 #include "test_support.h"
@@ -59,7 +58,7 @@ TEST(Program, EachAnswersFileEndsAsItIsMeantTo) {
     std::string first_row;  // of the first table, without its line end; "" to leave unchecked
     std::string said;       // a text of the transcript
   };
-  const int wide_rows = build_grid(0.1, 1e5).count;
+  const int wide_rows = 479;  // 0.1 Hz times 2^(k/24) up to 1e5 Hz: k = 0 to 24 log2(1e6) = 478.3
   const Case cases[] = {
       {"typed-ahead", 0, {{"pk.txt", 24}, {"rms.txt", 24}}, "   1.0000e+001 \t    2.8569e-002",
        "Calculation complete."},

@@ -51,6 +51,14 @@ char* room_for_row(ResponseTable& table) {
   return table.error.empty() ? table.rows.data() + table.rows_held : nullptr;
 }
 
+// Writes the value and the line end after the frequency and " \t " of the table's next row,
+// `row`, and keeps the row.
+void end_row(ResponseTable& table, char* row, double value) {
+  write_table_number(value, row + TABLE_NUMBER_WIDTH + 3);
+  std::memcpy(row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
+  table.rows_held += TABLE_ROW_LENGTH;
+}
+
 }  // namespace
 
 ResponseTable open_table(const std::string& name, std::uint64_t name_length,
@@ -99,20 +107,16 @@ const ResponseTable* RunTables::failed() const {
 
 void write_rows(RunTables& tables, double natural_frequency_hz, double peak_accel_g,
                 double rms_accel_g) {
+  // The row: the frequency, " \t ", the value, CR LF; the GRMS row copies the frequency.
   char* peak_row = room_for_row(tables.peak);
   if (peak_row == nullptr) return;
-  // The row: the frequency, " \t ", the value, CR LF.
   write_table_number(natural_frequency_hz, peak_row);
   std::memcpy(peak_row + TABLE_NUMBER_WIDTH, " \t ", 3);
-  write_table_number(peak_accel_g, peak_row + TABLE_NUMBER_WIDTH + 3);
-  std::memcpy(peak_row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
-  tables.peak.rows_held += TABLE_ROW_LENGTH;
+  end_row(tables.peak, peak_row, peak_accel_g);
   char* grms_row = room_for_row(tables.grms);
   if (grms_row == nullptr) return;
-  std::memcpy(grms_row, peak_row, TABLE_NUMBER_WIDTH + 3);  // the same frequency
-  write_table_number(rms_accel_g, grms_row + TABLE_NUMBER_WIDTH + 3);
-  std::memcpy(grms_row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
-  tables.grms.rows_held += TABLE_ROW_LENGTH;
+  std::memcpy(grms_row, peak_row, TABLE_NUMBER_WIDTH + 3);
+  end_row(tables.grms, grms_row, rms_accel_g);
 }
 
 void flush_table(ResponseTable& table) {

@@ -136,6 +136,14 @@ bool empty_through(HANDLE handle) {
   return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
+// Deletes the file at `location` if it is still the file with this identity; otherwise, or if
+// that fails, empties it through the handle, so that no partial row is left.
+Removal remove_or_empty(const fs::path& location, const FileIdentity& identity, HANDLE handle,
+                        DWORD& error) {
+  if (delete_if_same(location, identity, error)) return Removal::removed;
+  return empty_through(handle) ? Removal::emptied : Removal::failed;
+}
+
 // The tables that an interruption gives up. The console's control handler runs on a thread of
 // its own, while the run may be writing: the lock keeps the two apart, and a table given up is
 // never written again.
@@ -261,12 +269,8 @@ Removal remove_incomplete_file(TableFile& file, std::string& reason) {
   Removal removal = Removal::not_needed;
   if (file.identity.regular) {  // created or emptied by this run
     DWORD error = 0;
-    if (delete_if_same(file.location, file.identity, error)) {
-      removal = Removal::removed;
-    } else {
-      reason = reason_of(error);
-      removal = empty_through(native(file.handle)) ? Removal::emptied : Removal::failed;
-    }
+    removal = remove_or_empty(file.location, file.identity, native(file.handle), error);
+    if (removal != Removal::removed) reason = reason_of(error);
   }
   std::string ignored;
   close_file(file, ignored);
@@ -292,9 +296,7 @@ void give_up_tables_on_interruption() {
   g_given_up = true;
   for (Guarded& guarded : g_guarded) {
     DWORD error = 0;
-    if (guarded.active && !delete_if_same(guarded.location, guarded.identity, error)) {
-      empty_through(guarded.handle);
-    }
+    if (guarded.active) remove_or_empty(guarded.location, guarded.identity, guarded.handle, error);
   }
   LeaveCriticalSection(&table_lock());
 }
