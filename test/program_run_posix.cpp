@@ -71,7 +71,9 @@ ProgramSession::ProgramSession(const Launch& launch) {
   }
   if (chdir(launch.folder.c_str()) != 0 || setenv("QUODREL", program.c_str(), 1) != 0 ||
       setenv("QUODREL_BATCH", QUODREL_BATCH_PROGRAM, 1) != 0 ||
-      setenv("ANSWERS", answers.c_str(), 1) != 0) {
+      setenv("ANSWERS", answers.c_str(), 1) != 0 ||
+      setenv("FAULTS", QUODREL_FAULTS_LIBRARY, 1) != 0 ||
+      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1) != 0) {
     _exit(126);
   }
   if (unprivileged && (setgid(launch.as_user) != 0 || setuid(launch.as_user) != 0)) _exit(126);
@@ -156,6 +158,8 @@ bool ProgramSession::settings_restored() const {
          now.c_cc[VMIN] == settings_before_.c_cc[VMIN] &&
          now.c_cc[VTIME] == settings_before_.c_cc[VTIME];
 }
+
+void ProgramSession::restore_settings() { tcsetattr(terminal_, TCSANOW, &settings_before_); }
 
 std::string ProgramSession::unread_input() const {
   termios raw = settings();  // read without line mode, which would hide a partial line

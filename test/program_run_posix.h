@@ -26,8 +26,10 @@ enum class Terminal {
 struct Launch {
   std::string folder;   // the current folder of the run
   std::string answers;  // the bytes of the answers file, $ANSWERS
-  // A bash command line, with $QUODREL the built program and $QUODREL_BATCH quodrel-batch. Without a terminal, standard input is
-  // the null device, and standard output and error are kept for output() and errors().
+  // A bash command line, with $QUODREL the built program, $QUODREL_BATCH quodrel-batch and
+  // $FAULTS the preload library that injects faults (fault_injection.cpp). Without a terminal,
+  // standard input is the null device, and standard output and error are kept for output() and
+  // errors().
   std::string command = "exec \"$QUODREL\" < \"$ANSWERS\"";
   Terminal terminal = Terminal::none;
   uid_t as_user = 0;  // as root, run a copy of the program as this user (the folder opened to all)
@@ -72,6 +74,7 @@ class ProgramSession {
   void type(const std::string& keys);
   termios settings() const;
   bool settings_restored() const;  // the terminal's settings are those it had at the start
+  void restore_settings();         // as an interactive shell does when its job stops
   // Bytes typed on the terminal that nobody has read: what the shell would get after the exit.
   std::string unread_input() const;
 
