@@ -6,12 +6,15 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
 
 #include "answer_text.h"
 #include "console.h"
+#include "interruptions.h"
+#include "memory_reserve.h"
 #include "quodrel.h"
 #include "spectrum/spectrum.h"
 
@@ -74,14 +77,14 @@ class CaseLine : public std::streambuf {
 
 // A field as RFC 4180 writes it: in quotes, with quotes doubled, where it holds a comma, a quote
 // or a line break.   pk,1.txt -> "pk,1.txt"
-void write_field(std::ostream& out, const std::string& field) {
+void write_field(std::string& out, const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    out << field;
+    out += field;
     return;
   }
-  out << '"';
-  for (const char c : field) out << (c == '"' ? "\"\"" : std::string(1, c));
-  out << '"';
+  out += '"';
+  for (const char c : field) out += c == '"' ? "\"\"" : std::string(1, c);
+  out += '"';
 }
 
 // The shortest text that reads back as the same double, in the C locale: 0.1 -> "0.1",
@@ -100,9 +103,8 @@ std::string error_text(const std::string& transcript) {
   return transcript.substr(at + 2, end + 1 - (at + 2));
 }
 
-// The summary's row for one case.
-void write_summary_row(std::ostream& out, long line, int status, const RunReport& run,
-               const std::string& transcript) {
+// The summary's row for one case, with its line end.
+std::string summary_row(long line, int status, const RunReport& run, const std::string& transcript) {
   const SineBaseInput& input = run.input;
   const bool computed = status == 0;
   // The true peak and what follows from it are defined for a positive excitation frequency on a
@@ -139,20 +141,28 @@ void write_summary_row(std::ostream& out, long line, int status, const RunReport
       aligned,
       computed ? "" : error_text(transcript),
   };
-  bool first = true;
+  std::string row;
   for (const std::string& field : fields) {
-    if (!first) out << ',';
-    first = false;
-    write_field(out, field);
+    if (!row.empty()) row += ',';
+    write_field(row, field);
   }
-  out << "\r\n";
+  return row + "\r\n";
+}
+
+// Writes a line of the summary at once and whole: an interruption waits until it is written, so
+// that the summary never ends in the middle of a line, and a case whose tables exist has its row.
+// Returns whether the summary holds it.
+bool write_line(std::ostream& summary, const std::string& line) {
+  const DeferredInterruptions deferred;
+  summary.write(line.data(), static_cast<std::streamsize>(line.size()));
+  return static_cast<bool>(summary.flush());
 }
 
 bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
-int run_batch(std::istream& cases, std::ostream& summary, EarlierTables protect) {
+int run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect) {
   std::streambuf& text = *cases.rdbuf();
   int cases_run = 0;
   bool all_succeeded = true;
@@ -170,27 +180,36 @@ int run_batch(std::istream& cases, std::ostream& summary, EarlierTables protect)
       case_line.skip_rest();
       continue;
     }
-    // Step 2: the run, on this line alone.
-    if (cases_run++ == 0) summary << BATCH_HEADER << "\r\n";
+    // Step 2: the run, on this line alone; its row is written as soon as its tables are whole,
+    // and where the summary cannot take it, the tables are given up and the batch ends: no
+    // table is left that the summary does not list.
+    if (cases_run++ == 0 && !write_line(summary, std::string(BATCH_HEADER) + "\r\n")) break;
     std::istream answers(&case_line);
     std::ostringstream transcript;
     RunReport run;
-    const int status = run_dialogue(answers, transcript, [] {}, &run, &protect);
+    const auto record = [&] { return write_line(summary, summary_row(line, 0, run, "")); };
+    const int status = run_dialogue(answers, transcript, [] {}, &run, &protect, record);
     case_line.skip_rest();
-    write_summary_row(summary, line, status, run, transcript.str());
+    renew_memory_reserve();  // where the run ran out of memory and said so
+    if (!summary) break;
+    if (status != 0 && !write_line(summary, summary_row(line, status, run, transcript.str()))) break;
     // Step 3: the tables it wrote are this batch's results, which no later case overwrites.
     if (status != 0) all_succeeded = false;
-    const std::string of_line = " table of line " + std::to_string(line);
-    if (run.peak_file.regular) protect[{run.peak_file.device, run.peak_file.index}] = "the peak" + of_line;
-    if (run.grms_file.regular) protect[{run.grms_file.device, run.grms_file.index}] = "the GRMS" + of_line;
+    protect.add(run.peak_file, "peak", static_cast<std::uint64_t>(line));
+    protect.add(run.grms_file, "GRMS", static_cast<std::uint64_t>(line));
   }
-  summary << std::flush;
   if (cases_run == 0) return EXIT_NO_CASES;
   return all_succeeded ? 0 : EXIT_SOME_CASE_FAILED;
 }
 
 int run_batch_program(int argument_count, const std::string* arguments) {
+  const MemoryReserve reserve;
   const bool output_was_closed = prepare_standard_streams();
+  const Interruptions interruptions;
+  if (!reserve.ready()) {
+    std::fprintf(stderr, "quodrel-batch: %s\n", std::strerror(ENOMEM));
+    return EXIT_NO_CASES;
+  }
   const auto usage_error = [](const std::string& message) {
     std::fprintf(stderr, "quodrel-batch: %s\n%s", message.c_str(), USAGE);
     return EXIT_NO_CASES;
@@ -207,27 +226,47 @@ int run_batch_program(int argument_count, const std::string* arguments) {
   }
   if (argument.size() > 1 && argument[0] == '-') return usage_error("unknown option " + argument);
 
-  // Step 1: the cases, as text; a cases file is also protected from the runs' tables.
-  EarlierTables protect;
+  // Step 1: the cases, as text; the cases file is also protected from the runs' tables. Standard
+  // output or error on it would have the batch read its own summary as cases, without end.
   std::ifstream file;
   AnswerText file_text(file.rdbuf());
   std::istream file_cases(&file_text);
   std::istream* cases = &standard_input();
+  FileIdentity cases_file = identify_standard_stream(0);
+  std::string cases_name = "standard input";
   if (argument != "-") {
     const fs::path path = fs::u8path(argument);
-    std::error_code ignored;
-    if (fs::is_directory(path, ignored)) return usage_error(argument + ": " + std::strerror(EISDIR));
-    file.open(path, std::ios::binary);
-    if (!file.is_open()) return usage_error(argument + ": " + std::strerror(errno != 0 ? errno : ENOENT));
-    const FileIdentity identity = identify_file(path);
-    if (identity.known) protect[{identity.device, identity.index}] = "the cases file";
+    cases_file = identify_file(path);
+    cases_name = argument;
+    if (!cases_file.folder) file.open(path, std::ios::binary);
+    if (!cases_file.folder && !file.is_open()) {
+      return usage_error(argument + ": " + std::strerror(errno != 0 ? errno : ENOENT));
+    }
     cases = &file_cases;
   }
+  if (cases_file.folder) return usage_error(cases_name + ": " + std::strerror(EISDIR));
+  for (const int stream : {1, 2}) {
+    if (same_file(cases_file, identify_standard_stream(stream))) {
+      // Said where it does not change the cases: standard output where standard error is them.
+      std::fprintf(stream == 2 ? stdout : stderr,
+                   "quodrel-batch: %s: names the same file as standard %s\n", cases_name.c_str(),
+                   stream == 1 ? "output" : "error");
+      return EXIT_NO_CASES;
+    }
+  }
+  ProtectedFiles protect;
+  protect.add(cases_file, ProtectedFiles::CASES_FILE);
 
-  // Step 2: the runs, and the summary on standard output.
-  StandardOutput output(output_was_closed ? EBADF : 0);
+  // Step 2: the runs, and the summary on standard output, a line at a time.
+  StandardOutput output(output_was_closed ? EBADF : 0, StandardOutput::Writes::records);
   std::ostream summary(&output);
-  const int status = run_batch(*cases, summary, protect);
+  int status = EXIT_SUMMARY_FAILED;
+  try {
+    status = run_batch(*cases, summary, protect);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "quodrel-batch: %s\n", std::strerror(ENOMEM));
+    return EXIT_SUMMARY_FAILED;
+  }
   if (output.error() != 0) {
     std::fprintf(stderr, "quodrel-batch: standard output: %s\n", std::strerror(output.error()));
     return EXIT_SUMMARY_FAILED;

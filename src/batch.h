@@ -24,10 +24,11 @@ constexpr int EXIT_SUMMARY_FAILED = 3;    // the summary could not be written
 // character other than a blank is not '#' holds one run's answers, as they would be typed; what
 // the line lacks is the end of input for that run. Each run is the program's own dialogue, with
 // no key wait; a table that an earlier case wrote, or a file in `protect`, is refused. Writes the
-// header and one CSV row per case to `summary` (RFC 4180 quoting, lines ending CR LF). Returns
+// header and one CSV row per case to `summary` (RFC 4180 quoting, lines ending CR LF), each line
+// in one write as soon as its case has ended. Returns
 // 0 when every case's status was 0, EXIT_SOME_CASE_FAILED when one was not, and EXIT_NO_CASES
 // when there was no case (and then writes nothing).
-int run_batch(std::istream& cases, std::ostream& summary, EarlierTables protect = {});
+int run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect = {});
 
 // The command: quodrel-batch CASES, or - for standard input; --help, --version. `arguments`
 // are the command's arguments as UTF-8. Returns the exit status.

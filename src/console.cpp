@@ -9,7 +9,8 @@ namespace quodrel {
 std::streamsize StandardOutput::xsputn(const char* text, std::streamsize length) {
   if (error_ != 0) return 0;
   errno = 0;
-  if (!write_standard_output(text, static_cast<std::size_t>(length))) {
+  const auto write = writes_ == Writes::records ? write_record : write_standard_output;
+  if (!write(text, static_cast<std::size_t>(length))) {
     keep_reason();
     return 0;
   }
@@ -24,6 +25,7 @@ StandardOutput::int_type StandardOutput::overflow(int_type c) {
 
 int StandardOutput::sync() {
   if (error_ != 0) return -1;
+  if (writes_ == Writes::records) return 0;  // nothing is held
   errno = 0;
   if (flush_standard_output()) return 0;
   keep_reason();

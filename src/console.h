@@ -28,12 +28,21 @@ std::istream& standard_input();
 bool write_standard_output(const char* text, std::size_t length);
 bool flush_standard_output();
 
-// Standard output as a stream buffer (through write_standard_output) that keeps the reason of
-// its first failure; after it, every write fails. `error` is the reason it has failed already,
-// such as EBADF where standard output was closed at the start, or 0.
+// Writes a record (a line of a summary) to standard output at once and whole, past any buffer:
+// where standard output is a file and only part of the record could be written (a full disk, a
+// file size limit), the file is cut back to where the record began, so that it ends with the
+// last whole record. On failure returns false and sets errno. On Windows a console is given the
+// text as UTF-16, and anything else its bytes as they are (CR LF stays CR LF).
+bool write_record(const char* text, std::size_t length);
+
+// Standard output as a stream buffer that keeps the reason of its first failure; after it, every
+// write fails. `error` is the reason it has failed already, such as EBADF where standard output
+// was closed at the start, or 0. Text goes through write_standard_output, or with
+// Writes::records each write through write_record.
 class StandardOutput : public std::streambuf {
  public:
-  explicit StandardOutput(int error) : error_(error) {}
+  enum class Writes { text, records };
+  explicit StandardOutput(int error, Writes writes = Writes::text) : error_(error), writes_(writes) {}
   int error() const { return error_; }
 
  protected:
@@ -44,6 +53,7 @@ class StandardOutput : public std::streambuf {
  private:
   void keep_reason();
   int error_;
+  Writes writes_;
 };
 
 // A name as the summary shows it, from the name as read and as the system reads it (see
@@ -64,6 +74,10 @@ constexpr char PRESS_ANY_KEY[] = "\n\n Press any key to exit.";
 // Whether the console closes when this process ends: it was started on a console of its own, as
 // a double-click in Explorer starts it. Never on POSIX.
 bool console_closes_with_this_process();
+
+// Puts the console back as it was before the key wait, where the wait has changed it; nothing
+// otherwise. An interruption calls it: async-signal-safe on POSIX.
+void restore_console_on_interruption();
 
 // Waits for one key press on the console device, not on standard input: answers still pending
 // there do not end the wait. The key is not echoed and needs no Enter; the console's settings

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -30,10 +32,6 @@ namespace {
 // of an answer returns empty; the default handling that follows ends the process.
 HANDLE g_break_event = nullptr;
 
-BOOL WINAPI note_break(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) SetEvent(g_break_event);
-  return FALSE;  // and let the default handling end the process, with status 0xC000013A
-}
 
 // Answers typed on the console, read as the UTF-16 it holds and handed on as UTF-8: narrow reads
 // get them in the console's input code page, and with code page 65001 lose every character
@@ -108,16 +106,10 @@ std::size_t whole_characters(const std::string& text) {
   return text.size();
 }
 
-// The console and its input mode before the wait, for the break handler.
-HANDLE waiting_console = INVALID_HANDLE_VALUE;
+// The console and its input mode before the wait, for the control handler: Ctrl+Break and
+// closing the window end the process even without processed input.
+std::atomic<HANDLE> waiting_console{INVALID_HANDLE_VALUE};
 DWORD saved_mode = 0;
-
-// Ctrl+Break and closing the window end the process even without processed input: put the mode
-// back first, then let the default handling go on.
-BOOL WINAPI restore_before_ending(DWORD) {
-  SetConsoleMode(waiting_console, saved_mode);
-  return FALSE;
-}
 
 // Writes the key wait's prompt on the console's screen itself.
 void show_prompt_on_console() {
@@ -156,7 +148,6 @@ bool prepare_standard_streams() {
   // UTF-16 answers may hold inside a character.
   _setmode(0, _O_BINARY);
   g_break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  SetConsoleCtrlHandler(note_break, TRUE);
   return output_was_closed;
 }
 
@@ -194,6 +185,34 @@ bool write_standard_output(const char* text, std::size_t length) {
 
 bool flush_standard_output() { return output_is_console() || std::fflush(stdout) == 0; }
 
+bool write_record(const char* text, std::size_t length) {
+  if (output_is_console()) return write_standard_output(text, length);
+  if (std::fflush(stdout) != 0) return false;
+  const HANDLE output = reinterpret_cast<HANDLE>(_get_osfhandle(1));
+  LARGE_INTEGER before{};
+  const bool to_file = GetFileType(output) == FILE_TYPE_DISK && GetFileSizeEx(output, &before);
+  std::size_t written = 0;
+  while (written < length) {
+    const DWORD part_size = static_cast<DWORD>(std::min<std::size_t>(length - written, 1u << 30));
+    DWORD part = 0;
+    if (!WriteFile(output, text + written, part_size, &part, nullptr) || part == 0) {
+      const DWORD error = GetLastError();
+      LARGE_INTEGER after{};
+      if (written > 0 && to_file && GetFileSizeEx(output, &after) &&
+          after.QuadPart == before.QuadPart + static_cast<LONGLONG>(written)) {
+        SetFilePointerEx(output, before, nullptr, FILE_BEGIN);
+        SetEndOfFile(output);
+      }
+      errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
+              : error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA      ? EPIPE
+                                                                          : EIO;
+      return false;
+    }
+    written += part;
+  }
+  return true;
+}
+
 std::string summary_name(const std::string& name, const std::filesystem::path& system_name) {
   return output_is_console() && !system_name.empty() ? utf8_of(system_name.native()) : name;
 }
@@ -204,6 +223,16 @@ std::string message_text(const std::string& text) {
   std::wstring wide;
   if (!output_is_console() || !decode_name(text, wide)) return escaped_controls(text);
   return escaped_utf8(utf8_of(wide));
+}
+
+void note_console_break(DWORD event) {
+  if (g_break_event != nullptr && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {
+    SetEvent(g_break_event);
+  }
+}
+
+void restore_console_on_interruption() {
+  if (waiting_console != INVALID_HANDLE_VALUE) SetConsoleMode(waiting_console, saved_mode);
 }
 
 bool console_closes_with_this_process() {
@@ -233,9 +262,8 @@ void wait_for_key() {
     CloseHandle(console);
     return;
   }
-  waiting_console = console;
   saved_mode = mode;
-  SetConsoleCtrlHandler(restore_before_ending, TRUE);
+  waiting_console = console;
 
   // Keys typed before the wait do not count. They go before the mode changes: the change is
   // what shows the wait has begun, and a key pressed after it must not be discarded.
@@ -252,7 +280,7 @@ void wait_for_key() {
   // Nothing typed during the wait, the key's own release among it, is left for the shell.
   FlushConsoleInputBuffer(console);
   SetConsoleMode(console, mode);
-  SetConsoleCtrlHandler(restore_before_ending, FALSE);
+  waiting_console = INVALID_HANDLE_VALUE;
   CloseHandle(console);
 }
 

@@ -13,6 +13,10 @@ namespace quodrel {
 // releases, modifier keys alone, dead keys, and focus, mouse, menu and size events do not.
 bool ends_key_wait(const INPUT_RECORD& record);
 
+// What the console's control handler tells the answers' reads: after Ctrl+C or Ctrl+Break the
+// empty read that follows is the process ending, not the end of the answers.
+void note_console_break(DWORD event);
+
 }  // namespace quodrel
 
 #endif

@@ -6,12 +6,24 @@
 #include <ostream>
 
 #include "console.h"
+#include "interruptions.h"
+#include "memory_reserve.h"
 #include "quodrel.h"
 
 namespace quodrel {
 
 int run_program() {
+  const MemoryReserve reserve;
   const bool output_was_closed = prepare_standard_streams();
+  const Interruptions interruptions;
+  if (interruptions.error() != 0) {
+    std::fprintf(stderr, "quodrel: an interruption may leave an incomplete table: %s\n",
+                 std::strerror(interruptions.error()));
+  }
+  if (!reserve.ready()) {
+    std::fprintf(stderr, "quodrel: %s\n", std::strerror(ENOMEM));
+    return EXIT_TABLE_FAILED;
+  }
   StandardOutput output(output_was_closed ? EBADF : 0);
   std::ostream out(&output);
   int status = run_dialogue(standard_input(), out, wait_for_key);

@@ -1,13 +1,17 @@
 #include "quodrel.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 
 #include "answer_reader.h"
 #include "console.h"
+#include "interruptions.h"
 #include "spectrum/spectrum.h"
 #include "tables/response_table.h"
 
@@ -43,18 +47,18 @@ std::string shown_name(const ResponseTable& table) {
   return shown;
 }
 
-// Ends a run whose table failed: says why, then gives up both tables, removing those this run
-// created or emptied, one line each. Returns the exit status for that.
-int table_failed(std::ostream& out, RunTables& tables) {
-  const ResponseTable& failed = *tables.failed();
-  out << "\n Error:  " << shown_name(failed.name, failed.name_length) << ": "
-      << message_text(failed.error) << " \n";
+// Gives up both tables of a failed run, removing those this run created or emptied, one line
+// each. Returns the exit status for that.
+int give_up_tables(std::ostream& out, RunTables& tables) {
   for (ResponseTable* table : {&tables.peak, &tables.grms}) {
     std::string reason;
     const Removal removal = remove_incomplete_table(*table, reason);
     if (removal == Removal::not_needed) continue;
     out << " The incomplete table " << shown_name(*table);
     if (removal == Removal::removed) out << " was removed. \n";
+    if (removal == Removal::emptied_and_removed) {
+      out << " was removed; its file has other names (hard links), so it was emptied first. \n";
+    }
     if (removal == Removal::emptied) {
       out << " could not be removed (" << reason << "); it was emptied. \n";
     }
@@ -64,13 +68,41 @@ int table_failed(std::ostream& out, RunTables& tables) {
   return EXIT_TABLE_FAILED;
 }
 
+// Ends a run whose table failed: says why, then gives up both tables.
+int table_failed(std::ostream& out, RunTables& tables) {
+  const ResponseTable& failed = *tables.failed();
+  out << "\n Error:  " << shown_name(failed.name, failed.name_length) << ": "
+      << message_text(failed.error) << " \n";
+  return give_up_tables(out, tables);
+}
+
+int run_steps(std::istream& in, std::ostream& out, const std::function<void()>& wait_for_key,
+              RunReport& run, const ProtectedFiles* protect,
+              const std::function<bool()>& tables_whole, RunTables& tables);
+
 }  // namespace
 
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()>& wait_for_key,
-                 RunReport* report, const EarlierTables* earlier) {
-  AnswerReader answers(in, LONGEST_NAME);
+                 RunReport* report, const ProtectedFiles* protect,
+                 const std::function<bool()>& tables_whole) {
   RunReport unreported;
   RunReport& run = report != nullptr ? *report : unreported;
+  RunTables tables;
+  try {
+    return run_steps(in, out, wait_for_key, run, protect, tables_whole, tables);
+  } catch (const std::bad_alloc&) {
+    // The memory a new_handler set aside, if any, is free again for the message.
+    out << "\n Error:  " << std::strerror(ENOMEM) << " \n";
+    return give_up_tables(out, tables);
+  }
+}
+
+namespace {
+
+int run_steps(std::istream& in, std::ostream& out, const std::function<void()>& wait_for_key,
+              RunReport& run, const ProtectedFiles* protect,
+              const std::function<bool()>& tables_whole, RunTables& tables) {
+  AnswerReader answers(in, LONGEST_NAME);
   SineBaseInput& input = run.input;
 
   out << "\n\n quodrel   version 1.2  August 12, 2008 \n"
@@ -109,14 +141,13 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
   answers.read_real(input.final_frequency_hz);
 
   // Each table is created as soon as its name is known; a name that cannot be read is empty.
-  RunTables tables;
   const auto open_named = [&](ResponseTable& table, const ResponseTable* other) {
     std::uint64_t length = 0;
     std::string name;
     answers.read_word(name, length);
-    table = open_table(name, length, other, earlier);
+    const bool opened = open_table(table, name, length, other, protect);
     run.note_names(tables);
-    return table.error.empty();
+    return opened;
   };
   say(out, "\n\n Enter the output filename for peak G response: \n");
   if (!open_named(tables.peak, nullptr)) return table_failed(out, tables);
@@ -130,10 +161,20 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
     if (tables.failed() != nullptr) return table_failed(out, tables);
     run.note(point);
   }
-  // Both tables are whole on disk before the screen says so and while the key wait lasts.
-  close_tables(tables);
+  // Both tables are whole on disk before the screen says so and while the key wait lasts; an
+  // interruption meanwhile waits until the caller has recorded them too.
+  bool recorded = true;
+  {
+    const DeferredInterruptions deferred;
+    close_tables(tables);
+    if (tables.failed() == nullptr) {
+      run.note_finished(grid, tables);
+      recorded = !tables_whole || tables_whole();
+      if (recorded) keep_tables(tables);
+    }
+  }
   if (tables.failed() != nullptr) return table_failed(out, tables);
-  run.note_finished(grid, tables);
+  if (!recorded) return give_up_tables(out, tables);
 
   out << "\n\n The output files are: \n"
       << "\n " << summary_name(tables.peak.name, tables.peak.path)
@@ -147,5 +188,7 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()
   if (out) wait_for_key();
   return 0;
 }
+
+}  // namespace
 
 }  // namespace quodrel

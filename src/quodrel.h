@@ -19,10 +19,14 @@ constexpr int EXIT_OUTPUT_FAILED = 3;    // the tables are whole, but standard o
 // `out`, flushing it before every read and before the wait. Returns the exit status: 0 after the
 // key wait, EXIT_DAMPING_REFUSED or EXIT_TABLE_FAILED when the run ends early with a message.
 // Where `out` has failed, the key wait is left out: no one saw its prompt. A table on a file in
-// `earlier` (the tables that earlier runs of a batch wrote) is refused like one on a standard
-// stream; `report`, where given, receives what the run read and computed.
+// `protect` (the tables that earlier runs of a batch wrote) is refused like one on a standard
+// stream; `report`, where given, receives what the run read and computed; `tables_whole`, where
+// given, is called once both tables are whole, before an interruption can end the run: a batch
+// records the case there, and where it cannot (it returns false), the tables are given up and the
+// status is EXIT_TABLE_FAILED.
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void()>& wait_for_key,
-                 RunReport* report = nullptr, const EarlierTables* earlier = nullptr);
+                 RunReport* report = nullptr, const ProtectedFiles* protect = nullptr,
+                 const std::function<bool()>& tables_whole = {});
 
 }  // namespace quodrel
 

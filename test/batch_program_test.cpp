@@ -1,6 +1,8 @@
 // quodrel-batch as a process (Linux). What only this level shows: its tables against those the
 // program itself writes for the same answers, its exit statuses, what it says on standard error,
 // and its memory on endless input.
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -155,6 +157,15 @@ TEST(BatchProgram, ExitStatuses) {
        "100 2 1 0.05 10 20 summary.csv rms.txt\n", EXIT_SOME_CASE_FAILED, ""},
       {"a table on the cases file", batch + "cases", "100 2 1 0.05 10 20 cases rms.txt\n",
        EXIT_SOME_CASE_FAILED, ""},
+      // The batch would read its own summary as cases, without end.
+      {"standard output appended to the cases file", batch + "cases >> cases", good, EXIT_NO_CASES,
+       "quodrel-batch: cases: names the same file as standard output"},
+      {"standard error appended to the cases file (said on standard output)",
+       batch + "cases 2>> cases", good, EXIT_NO_CASES, ""},
+      {"cases on standard input, the summary appended to them", batch + "- < cases >> cases", good,
+       EXIT_NO_CASES, "quodrel-batch: standard input: names the same file as standard output"},
+      {"standard input is a folder", batch + "- < .", good, EXIT_NO_CASES,
+       "quodrel-batch: standard input: Is a directory"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -166,6 +177,16 @@ TEST(BatchProgram, ExitStatuses) {
     EXPECT_TRUE(exited_with(run, c.status)) << c.what << ": " << run.errors;
     EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')), c.errors) << c.what;
     EXPECT_EQ(read_file(dir.path("cases")), c.cases) << c.what;
+  }
+  // Standard error on the cases file: the refusal is said on standard output.
+  {
+    ScratchDir dir;
+    write_file(dir.path("cases"), good);
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = batch + "cases 2>> cases";
+    EXPECT_EQ(run_program(launch).output,
+              "quodrel-batch: cases: names the same file as standard error\n");
   }
   // The refusals say which file: the summary, standard output; the cases file, by its role.
   ScratchDir dir;
@@ -215,6 +236,140 @@ TEST(BatchProgram, LongLinesTakeNoMoreMemory) {
     EXPECT_EQ(status, 0) << c.what;
     EXPECT_LT(peak, plain + 4096) << c.what << ": " << peak << " KB, plainly " << plain << " KB";
   }
+}
+
+// Cases whose tables are pkN.txt and rmsN.txt for the line N; the second fails (damping 1).
+const char* const THREE_CASES =
+    "100 2 1 0.05 10 20 pk1.txt rms1.txt\n"
+    "100 2 1 1 10 20 pk2.txt rms2.txt\n"
+    "100 2 1 0.05 10 20 pk3.txt rms3.txt\n";
+
+// A batch with the fault injection library and its rules (see fault_injection.cpp), its summary
+// in summary.csv.
+ProgramRun run_batch_with_faults(const ScratchDir& dir, const std::string& faults,
+                                 const std::string& before = "") {
+  Launch launch;
+  launch.folder = dir.root();
+  launch.command = before + "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='" + faults +
+                   "' exec \"$QUODREL_BATCH\" cases > summary.csv";
+  return run_program(launch);
+}
+
+// Each row reaches the summary as soon as its case has ended: a batch ended by a signal has the
+// rows of every case before (they were held in a buffer, and lost).
+TEST(BatchProgram, EachRowReachesTheSummaryAsItsCaseEnds) {
+  ScratchDir dir;
+  write_file(dir.path("cases"), THREE_CASES);
+  const ProgramRun run = run_batch_with_faults(dir, "open pk3.txt 1 signal=15");
+  EXPECT_EQ(run.signal, SIGTERM);
+  const std::vector<std::string> lines = summary_lines(read_file(dir.path("summary.csv")));
+  ASSERT_EQ(lines.size(), 3u) << read_file(dir.path("summary.csv"));
+  EXPECT_EQ(lines[0], BATCH_HEADER);
+  EXPECT_EQ(lines[1].substr(0, 4), "1,0,");
+  EXPECT_EQ(lines[2].substr(0, 4), "2,1,");
+  EXPECT_EQ(sorted_names(dir.root()),
+            (std::vector<std::string>{"pk1.txt", "rms1.txt", "summary.csv"}));
+}
+
+// A signal at any moment of a batch leaves every table whole or gone, both tables of a case
+// alike, a row in the summary for every case whose tables exist, and no row cut off. The fault
+// library sends SIGTERM right after the Nth call it sees, for every N up to the end of the batch.
+TEST(BatchProgram, ASignalAtAnyMomentLeavesEveryCaseWholeWithItsRowOrGone) {
+  int signalled = 0;
+  for (int call = 1; call <= 600; ++call) {
+    ScratchDir dir;
+    write_file(dir.path("cases"), THREE_CASES);
+    const ProgramRun run = run_batch_with_faults(dir, "any * " + std::to_string(call) + " signal=15");
+    const std::string summary = read_file(dir.path("summary.csv"));
+    if (run.exit_status == EXIT_SOME_CASE_FAILED) break;  // past the batch's last call
+    ++signalled;
+    ASSERT_EQ(run.signal, SIGTERM) << "call " << call;
+    const std::vector<std::string> lines = summary_lines(summary);
+    for (const std::string& line : lines) {
+      ASSERT_EQ(line.find("(cut off)"), std::string::npos) << "call " << call << ": " << summary;
+    }
+    for (const char* case_line : {"1", "3"}) {
+      const std::string peak = "pk" + std::string(case_line) + ".txt";
+      const std::string grms = "rms" + std::string(case_line) + ".txt";
+      const bool has_row =
+          std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind(std::string(case_line) + ",0," + peak + ",", 0) == 0;
+          });
+      ASSERT_EQ(file_exists(dir.path(peak)), file_exists(dir.path(grms))) << "call " << call;
+      if (!file_exists(dir.path(peak))) continue;
+      EXPECT_EQ(read_file(dir.path(peak)), approved("typical_peak.txt")) << "call " << call;
+      EXPECT_EQ(read_file(dir.path(grms)), approved("typical_grms.txt")) << "call " << call;
+      EXPECT_TRUE(has_row) << "call " << call << ": " << peak << " without its row";
+    }
+  }
+  EXPECT_GT(signalled, 20) << "the fault library saw too few calls";
+}
+
+// A hangup that the batch inherits as ignored (nohup, then logging out), sent while a case's
+// tables are being written, changes nothing: every case runs, every table is whole.
+TEST(BatchProgram, AHangupTheBatchIgnoresLetsItFinish) {
+  ScratchDir dir;
+  write_file(dir.path("cases"), "100 2 1 0.05 1 1e30 pk1.txt rms1.txt\n"
+                                "100 2 1 0.05 10 20 pk2.txt rms2.txt\n");
+  const ProgramRun run = run_batch_with_faults(dir, "write pk1.txt 1 signal=1", "trap '' HUP; ");
+  EXPECT_TRUE(exited_with(run, 0));
+  EXPECT_EQ(read_file(dir.path("pk1.txt")).size(), 1000u * TABLE_ROW_LENGTH);
+  EXPECT_EQ(read_file(dir.path("rms1.txt")).size(), 1000u * TABLE_ROW_LENGTH);
+  EXPECT_EQ(read_file(dir.path("pk2.txt")), approved("typical_peak.txt"));
+  EXPECT_EQ(summary_lines(read_file(dir.path("summary.csv"))).size(), 3u);
+}
+
+// A summary that meets a file size limit (ulimit -f, in KB) ends with its last whole row, and the
+// batch ends there with status 3: the case whose row could not be written gives up its tables,
+// and no later case runs, so that every table left has its row.
+TEST(BatchProgram, AFileSizeLimitEndsTheSummaryWithAWholeRow) {
+  ScratchDir dir;
+  std::string cases;
+  for (int line = 1; line <= 30; ++line) {
+    cases += "100 2 1 0.05 10 10 pk" + std::to_string(line) + ".txt rms" + std::to_string(line) +
+             ".txt\n";
+  }
+  write_file(dir.path("cases"), cases);
+  Launch launch;
+  launch.folder = dir.root();
+  launch.command = "ulimit -f 1; exec \"$QUODREL_BATCH\" cases > summary.csv";
+  const ProgramRun run = run_program(launch);
+  EXPECT_TRUE(exited_with(run, EXIT_SUMMARY_FAILED));
+  EXPECT_EQ(run.errors, "quodrel-batch: standard output: File too large\n");
+  const std::string summary = read_file(dir.path("summary.csv"));
+  EXPECT_EQ(tail(summary, 2), "\r\n");
+  const std::vector<std::string> lines = summary_lines(summary);
+  ASSERT_GT(lines.size(), 2u);
+  ASSERT_LT(lines.size(), 31u);
+  for (std::size_t line = 1; line <= 30; ++line) {
+    const bool has_row = line < lines.size();
+    EXPECT_EQ(file_exists(dir.path("pk" + std::to_string(line) + ".txt")), has_row) << line;
+    EXPECT_EQ(file_exists(dir.path("rms" + std::to_string(line) + ".txt")), has_row) << line;
+  }
+}
+
+// What the batch keeps of the tables it has written, so that no later case overwrites them, is
+// small: 50,000 cases take about 1.6 MB more than one, 32 bytes a case (290 before).
+TEST(BatchProgram, ManyCasesTakeLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory aside: measured in the plain build";
+#endif
+  if (!file_exists("/usr/bin/python3")) GTEST_SKIP() << "needs /usr/bin/python3 to measure";
+  constexpr int CASES = 50000;
+  std::string many;
+  for (int line = 1; line <= CASES; ++line) {
+    many += "100 2 1 0.05 10 10 p" + std::to_string(line) + " r" + std::to_string(line) + "\n";
+  }
+  ScratchDir one_dir;
+  int status = -1;
+  const long one = peak_memory_kb("\"$QUODREL_BATCH\" -", "100 2 1 0.05 10 10 p r\n",
+                                  one_dir.root(), status);
+  ASSERT_EQ(status, 0);
+  ScratchDir many_dir;
+  const long peak = peak_memory_kb("\"$QUODREL_BATCH\" -", many, many_dir.root(), status);
+  ASSERT_EQ(status, 0);
+  EXPECT_LT((peak - one) * 1024 / CASES, 64) << peak << " KB for " << CASES << " cases, " << one
+                                               << " KB for one";
 }
 
 }  // namespace

@@ -144,30 +144,39 @@ char process_state(pid_t pid) {
                                                                           : stat[after_name + 2];
 }
 
-// Stopped at the wait (SIGTSTP; at the wait Ctrl+Z is a key, so another process sends it), the
-// run gives the terminal back as it was; brought back with `fg`, it waits in raw mode again. A
-// shell with job control runs it, as only there does a stop stop it.
-TEST(KeyWait, AStopGivesTheTerminalBackAndGoingOnWaitsAgain) {
-  ScratchDir dir;
-  ProgramSession session(on_terminal(
-      dir, "set -m; \"$QUODREL\" < \"$ANSWERS\"; "
-           "until [ -e go ]; do sleep 0.01; done; fg %1 > fg.out"));
-  reach_key_wait(session);
-  // The run is the shell's child (its job, in the foreground from the start).
-  const std::string shell = std::to_string(session.pid());
-  const pid_t run =
-      std::atoi(read_file("/proc/" + shell + "/task/" + shell + "/children").c_str());
-  ASSERT_GT(run, 0) << "the run's process is not found";
-  kill(run, SIGTSTP);
-  ASSERT_TRUE(eventually([&] { return process_state(run) == 'T'; })) << "not stopped";
-  EXPECT_TRUE(session.settings_restored()) << "stopped with the terminal raw";
-  write_file(dir.path("go"), "");  // fg
-  ASSERT_TRUE(session.wait_for_raw_mode()) << "went on without raw mode";
-  EXPECT_TRUE(session.still_running_after(200ms));
-  session.type("x");
-  ASSERT_TRUE(session.wait_for_exit());
-  EXPECT_TRUE(exited_with(session.ending(), 0));
-  EXPECT_TRUE(session.settings_restored());
+// Stopped at the wait, the run gives the terminal back as it was where it can (SIGTSTP; at the
+// wait Ctrl+Z is a key, so another process sends it); whatever stopped it (SIGSTOP, SIGTTIN,
+// SIGTTOU cannot be caught), brought back with `fg` it waits in raw mode again, though the shell
+// put its own settings back meanwhile. A shell with job control runs it, as only there does a
+// stop stop it.
+TEST(KeyWait, AfterAnyStopGoingOnWaitsInRawModeAgain) {
+  for (const int stop : {SIGTSTP, SIGSTOP, SIGTTIN, SIGTTOU}) {
+    ScratchDir dir;
+    ProgramSession session(on_terminal(
+        dir, "set -m; \"$QUODREL\" < \"$ANSWERS\"; "
+             "until [ -e go ]; do sleep 0.01; done; fg %1 > fg.out"));
+    reach_key_wait(session);
+    // The run is the shell's child (its job, in the foreground from the start).
+    const std::string shell = std::to_string(session.pid());
+    const pid_t run =
+        std::atoi(read_file("/proc/" + shell + "/task/" + shell + "/children").c_str());
+    ASSERT_GT(run, 0) << "the run's process is not found";
+    kill(run, stop);
+    ASSERT_TRUE(eventually([&] { return process_state(run) == 'T'; })) << strsignal(stop);
+    if (stop == SIGTSTP) {
+      EXPECT_TRUE(session.settings_restored()) << "stopped with the terminal raw";
+    }
+    session.restore_settings();  // as an interactive shell does once its job has stopped
+    write_file(dir.path("go"), "");  // fg
+    ASSERT_TRUE(session.wait_for_raw_mode()) << strsignal(stop) << ": went on without raw mode";
+    EXPECT_TRUE(session.still_running_after(200ms)) << strsignal(stop);
+    session.type("x");
+    ASSERT_TRUE(session.wait_for_exit()) << strsignal(stop);
+    EXPECT_TRUE(exited_with(session.ending(), 0)) << strsignal(stop);
+    EXPECT_TRUE(session.settings_restored()) << strsignal(stop);
+    EXPECT_EQ(session.output_after(PRESS_ANY_KEY_TEXT).find('x'), std::string::npos)
+        << strsignal(stop) << ": the key was echoed";
+  }
 }
 
 // With standard output in a file, the wait would be invisible: the prompt also goes to the

@@ -628,5 +628,245 @@ TEST(Program, FailingStandardOutputCostsNoTable) {
   }
 }
 
+// The files a folder holds, but for the answers.
+std::vector<std::string> tables_in(const std::string& folder) {
+  std::vector<std::string> names = file_names(folder);
+  names.erase(std::remove(names.begin(), names.end(), "answers.txt"), names.end());
+  return sorted(names);
+}
+
+// A run with the fault injection library (fault_injection.cpp) and its rules: "close pk.txt 1
+// EIO" makes the first close of pk.txt fail.
+ProgramRun run_with_faults(const std::string& folder, const std::string& answers,
+                           const std::string& faults, const std::string& program = "$QUODREL") {
+  Launch launch;
+  launch.folder = folder;
+  launch.answers = answers;
+  launch.command = "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='" + faults + "' exec \"" + program +
+                   "\" < \"$ANSWERS\"";
+  return run_program(launch);
+}
+
+// A signal in any moment of a run, also right after a table is created or between the two final
+// closes, leaves both tables whole or neither: the signals wait while a table is created and
+// checked, and while both are closed. The fault library sends SIGTERM right after the Nth call
+// it sees (opening, writing, closing, emptying, removing, a change of the signal mask), for every
+// N up to the end of the run.
+TEST(Program, ASignalAtAnyMomentLeavesBothTablesWholeOrNeither) {
+  const std::string answers = approved("typical.answers");
+  struct Case {
+    const char* what;
+    std::string faults;
+    bool whole;  // both tables whole, else neither there
+  };
+  const Case cases[] = {
+      {"right after the peak table is created", "open pk.txt 1 signal=15", false},
+      {"right after the GRMS table is created", "open rms.txt 1 signal=15", false},
+      {"between the two final closes", "close pk.txt 1 signal=15", true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const ProgramRun run = run_with_faults(dir.root(), answers, c.faults);
+    EXPECT_EQ(run.signal, SIGTERM) << c.what;
+    const std::vector<std::string> expected =
+        c.whole ? std::vector<std::string>{"pk.txt", "rms.txt"} : std::vector<std::string>{};
+    EXPECT_EQ(tables_in(dir.root()), expected) << c.what;
+  }
+  int signalled = 0;
+  for (int call = 1; call <= 400; ++call) {
+    ScratchDir dir;
+    const ProgramRun run =
+        run_with_faults(dir.root(), answers, "any * " + std::to_string(call) + " signal=15");
+    const std::vector<std::string> left = tables_in(dir.root());
+    if (run.exit_status == 0) break;  // past the run's last call
+    ++signalled;
+    ASSERT_EQ(run.signal, SIGTERM) << "call " << call;
+    if (left.empty()) continue;
+    ASSERT_EQ(left, (std::vector<std::string>{"pk.txt", "rms.txt"})) << "call " << call;
+    EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << "call " << call;
+    EXPECT_EQ(read_file(dir.path("rms.txt")), approved("typical_grms.txt")) << "call " << call;
+  }
+  EXPECT_GT(signalled, 10) << "the fault library saw too few calls";
+}
+
+// What a healthy disk never does: a close that reports a deferred write error (network and FUSE
+// file systems do), a write that comes back short, an open that a signal interrupts, an
+// allocation that fails. A table whose close fails is as incomplete as one cut off: both tables
+// are given up; a short write is followed by the rest; an interrupted open is tried again.
+TEST(Program, FailingCallsAreReportedAndLeaveNoIncompleteTable) {
+  struct Case {
+    const char* what;
+    std::string faults;
+    std::string ending;  // the end of the transcript; "" for the approved run
+  };
+  const std::string both_removed = " The incomplete table pk.txt was removed. \n"
+                                   " The incomplete table rms.txt was removed. \n";
+  std::vector<Case> cases = {
+      {"the peak table's close fails", "close pk.txt 1 EIO",
+       "\n Error:  pk.txt: Input/output error \n" + both_removed},
+      {"the GRMS table's close fails", "close rms.txt 1 EIO",
+       "\n Error:  rms.txt: Input/output error \n" + both_removed},
+      {"a short write to the peak table", "write pk.txt 1 short", ""},
+      {"a short write to the GRMS table", "write rms.txt 1 short", ""},
+      {"an interrupted open", "open pk.txt 1 EINTR", ""},
+  };
+#ifdef QUODREL_FAULTS_MALLOC
+  cases.push_back({"an allocation fails after the peak table is created", "malloc pk.txt 1 ENOMEM",
+                   "\n Error:  Cannot allocate memory \n The incomplete table pk.txt was removed. \n"});
+#endif
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const ProgramRun run = run_with_faults(dir.root(), approved("typical.answers"), c.faults);
+    if (c.ending.empty()) {
+      EXPECT_TRUE(exited_with(run, 0)) << c.what;
+      EXPECT_EQ(run.output, approved("typical.out")) << c.what;
+      EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << c.what;
+      EXPECT_EQ(read_file(dir.path("rms.txt")), approved("typical_grms.txt")) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(exited_with(run, 2)) << c.what;
+    EXPECT_EQ(tail(run.output, c.ending.size()), c.ending) << c.what;
+    EXPECT_EQ(tables_in(dir.root()), std::vector<std::string>{}) << c.what;
+  }
+}
+
+// A table name that is a second name (a hard link) of another file: the run empties the file when
+// it begins, and where it fails, it empties the file again before it removes the name, so that no
+// partial row survives under the other name.
+TEST(Program, AHardLinkedTableLeavesNoPartialRowUnderItsOtherName) {
+  ScratchDir dir;
+  write_file(dir.path("important.txt"), "an older table\n");
+  fs::create_hard_link(dir.path("important.txt"), dir.path("pk.txt"));
+  const ProgramRun run = run_with_faults(dir.root(), "100 2 1 0.05 1 1e30 pk.txt rms.txt",
+                                         "write pk.txt 2 ENOSPC");
+  EXPECT_TRUE(exited_with(run, 2));
+  const std::string ending =
+      "\n Error:  pk.txt: No space left on device \n"
+      " The incomplete table pk.txt was removed; its file has other names (hard links), so it was "
+      "emptied first. \n"
+      " The incomplete table rms.txt was removed. \n";
+  EXPECT_EQ(tail(run.output, ending.size()), ending);
+  EXPECT_EQ(read_file(dir.path("important.txt")), "");
+  EXPECT_EQ(tables_in(dir.root()), std::vector<std::string>{"important.txt"});
+}
+
+// A file size limit (ulimit -f, counted in KB) fails the write that meets it instead of ending
+// the process: a table says so with status 2 and is given up; standard output with status 3,
+// the tables whole.
+TEST(Program, AFileSizeLimitFailsTheWriteInsteadOfEndingTheRun) {
+  struct Case {
+    const char* what;
+    std::string answers;
+    std::string command;
+    int status;
+    std::string said;  // in the transcript, or on standard error for status 3
+  };
+  const std::string long_peak = std::string(250, 'p');  // the transcript then passes 1 KB
+  const std::string long_grms = std::string(250, 'g');
+  const Case cases[] = {
+      {"a table", "100 2 1 0.05 1 1e30 pk.txt rms.txt", "ulimit -f 16; exec \"$QUODREL\" < \"$ANSWERS\"",
+       2, "\n Error:  pk.txt: File too large \n The incomplete table pk.txt was removed. \n"
+          " The incomplete table rms.txt was removed. \n"},
+      {"the transcript", TYPICAL_NUMBERS + long_peak + " " + long_grms,
+       "ulimit -f 1; exec \"$QUODREL\" < \"$ANSWERS\" > transcript", 3,
+       "quodrel: standard output: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    Launch launch;
+    launch.folder = dir.root();
+    launch.answers = c.answers;
+    launch.command = c.command;
+    const ProgramRun run = run_program(launch);
+    EXPECT_TRUE(exited_with(run, c.status)) << c.what;
+    if (c.status == 3) {
+      EXPECT_EQ(run.errors, c.said) << c.what;
+      EXPECT_EQ(read_file(dir.path(long_peak)), approved("typical_peak.txt")) << c.what;
+      EXPECT_EQ(read_file(dir.path(long_grms)), approved("typical_grms.txt")) << c.what;
+    } else {
+      EXPECT_EQ(tail(run.output, c.said.size()), c.said) << c.what;
+      EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{}) << c.what;
+    }
+  }
+}
+
+// Under a limit on its memory (ulimit -v, in KB), a run either completes or says that it ran out
+// of memory with status 2 and leaves no table; it never aborts. Every limit from one too small
+// for the program to load to one ample for it: where the limit falls decides where memory runs
+// out.
+TEST(Program, RunningOutOfMemoryIsAStatusTwoWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+  int completed = 0;
+  for (int limit = 3000; limit <= 9000; limit += 20) {
+    ScratchDir dir;
+    Launch launch;
+    launch.folder = dir.root();
+    launch.answers = approved("typical.answers");
+    launch.command = "ulimit -v " + std::to_string(limit) + "; exec \"$QUODREL\" < \"$ANSWERS\"";
+    const ProgramRun run = run_program(launch);
+    ASSERT_TRUE(run.ended) << limit;
+    ASSERT_EQ(run.signal, 0) << "ulimit -v " << limit << ": " << run.errors;
+    if (run.exit_status == 127) continue;  // the loader could not map the program
+    if (run.exit_status == 0) {
+      ++completed;
+      EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << limit;
+      EXPECT_EQ(read_file(dir.path("rms.txt")), approved("typical_grms.txt")) << limit;
+      continue;
+    }
+    ASSERT_EQ(run.exit_status, 2) << "ulimit -v " << limit << ": " << run.errors;
+    EXPECT_NE((run.output + run.errors).find("Cannot allocate memory"), std::string::npos) << limit;
+    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{}) << limit;
+  }
+  EXPECT_GT(completed, 0) << "no limit was ample: the range needs moving";
+}
+
+// A signal that the program inherits as ignored (nohup ignores the hangup) stays ignored: sent
+// while the tables are being written, it changes nothing. The same signal not ignored ends the
+// run and takes the incomplete tables with it.
+TEST(Program, ASignalThatTheRunInheritsAsIgnoredStaysIgnored) {
+  for (const bool ignored : {true, false}) {
+    ScratchDir dir;
+    Launch launch;
+    launch.folder = dir.root();
+    launch.answers = "100 2 1 0.05 1 1e30 pk.txt rms.txt";
+    launch.command = std::string(ignored ? "trap '' HUP; " : "") +
+                     "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='write pk.txt 1 signal=1' "
+                     "exec \"$QUODREL\" < \"$ANSWERS\"";
+    const ProgramRun run = run_program(launch);
+    if (ignored) {
+      EXPECT_TRUE(exited_with(run, 0));
+      EXPECT_EQ(read_file(dir.path("pk.txt")).size(), 1000u * TABLE_ROW_LENGTH);
+      EXPECT_EQ(read_file(dir.path("rms.txt")).size(), 1000u * TABLE_ROW_LENGTH);
+    } else {
+      EXPECT_EQ(run.signal, SIGHUP);
+      EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{});
+    }
+  }
+}
+
+// Run from a folder whose path is longer than the system's PATH_MAX, a failed run removes its
+// table all the same: the removal is relative to the folder the table was opened in.
+TEST(Program, ATableInAFolderDeeperThanPathMaxIsRemoved) {
+  ScratchDir dir;
+  Launch launch;
+  launch.folder = dir.root();
+  launch.answers = TYPICAL_NUMBERS + "pk.txt no/such/rms.txt";
+  const std::string part(200, 'd');
+  // 25 folders of 200 characters: 5,025 characters below the test's folder. The listing of the
+  // deepest folder goes to left.txt at the top, open as descriptor 9.
+  launch.command = "exec 9> left.txt; for i in $(seq 25); do mkdir " + part + " && cd " + part +
+                   " || exit 9; done; \"$QUODREL\" < \"$ANSWERS\"; status=$?; ls -A >&9; "
+                   "exit $status";
+  const ProgramRun run = run_program(launch);
+  EXPECT_TRUE(exited_with(run, 2)) << run.errors;
+  const std::string ending = "\n Error:  no/such/rms.txt: No such file or directory \n"
+                             " The incomplete table pk.txt was removed. \n";
+  EXPECT_EQ(tail(run.output, ending.size()), ending);
+  EXPECT_EQ(read_file(dir.path("left.txt")), "");
+  std::system(("rm -rf " + dir.path(part)).c_str());  // deeper than the library's removal goes
+}
+
 }  // namespace
 }  // namespace quodrel

@@ -63,4 +63,14 @@ std::string approved(const std::string& name) {
   return read_file(path);
 }
 
+std::vector<std::string> summary_lines(const std::string& summary) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = summary.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(summary.substr(at, end - at));
+  }
+  if (at < summary.size()) lines.push_back(summary.substr(at) + " (cut off)");
+  return lines;
+}
+
 }  // namespace quodrel::test

@@ -32,6 +32,9 @@ std::vector<std::string> file_names(const std::string& folder);
 // The last `length` characters of `text`, or all of it when it is shorter.
 std::string tail(const std::string& text, std::size_t length);
 
+// The lines of a summary, without their CR LF; a last line without one is kept with " (cut off)".
+std::vector<std::string> summary_lines(const std::string& summary);
+
 // The approved copy of a file the program writes, from the test/approved folder.
 std::string approved(const std::string& name);
 

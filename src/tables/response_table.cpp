@@ -4,6 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "interruptions.h"
+
 namespace quodrel {
 
 namespace {
@@ -13,7 +15,7 @@ namespace fs = std::filesystem;
 // Every standard stream and the other table that the file is: "standard input and standard
 // output", or "" for none.
 std::string clash(const FileIdentity& file, const ResponseTable* other,
-                  const EarlierTables* earlier) {
+                  const ProtectedFiles* protect) {
   static const char* const STANDARD_STREAMS[] = {"standard input", "standard output",
                                                  "standard error"};
   std::string names[5];
@@ -22,9 +24,9 @@ std::string clash(const FileIdentity& file, const ResponseTable* other,
     if (same_file(file, identify_standard_stream(stream))) names[count++] = STANDARD_STREAMS[stream];
   }
   if (other != nullptr && same_file(file, other->file.identity)) names[count++] = other->name;
-  if (earlier != nullptr && file.known && !file.null_device) {
-    const auto found = earlier->find({file.device, file.index});
-    if (found != earlier->end()) names[count++] = found->second;
+  if (protect != nullptr) {
+    std::string protected_as = protect->what(file);
+    if (!protected_as.empty()) names[count++] = std::move(protected_as);
   }
   std::string joined;
   for (int i = 0; i < count; ++i) {
@@ -37,11 +39,7 @@ std::string clash(const FileIdentity& file, const ResponseTable* other,
 // other is left exactly as it was.
 void give_up(TableFile& file) {
   std::string ignored;
-  if (file.created) {
-    remove_incomplete_file(file, ignored);
-  } else {
-    close_file(file, ignored);
-  }
+  remove_incomplete_file(file, ignored);
 }
 
 // Room for a row in the table's buffer, written out first where it is full; nullptr where the
@@ -61,42 +59,41 @@ void end_row(ResponseTable& table, char* row, double value) {
 
 }  // namespace
 
-ResponseTable open_table(const std::string& name, std::uint64_t name_length,
-                         const ResponseTable* other, const EarlierTables* earlier) {
-  ResponseTable table;
+bool open_table(ResponseTable& table, const std::string& name, std::uint64_t name_length,
+                const ResponseTable* other, const ProtectedFiles* protect) {
   table.name = name;
   table.name_length = name_length;
   if (name_length > LONGEST_NAME) {
     table.error = std::strerror(ENAMETOOLONG);
-    return table;
+    return false;
   }
   if (name.find('\0') != std::string::npos) {  // the system would see only the text before it
     table.error = std::strerror(EINVAL);
-    return table;
+    return false;
   }
-  if (!system_name(name, table.path, table.error)) return table;
-  TableFile file;
+  if (!system_name(name, table.path, table.error)) return false;
+  // From the moment the file may be created until it is guarded and checked, an interruption
+  // waits: else it could leave an empty table behind.
+  const DeferredInterruptions deferred;
+  TableFile& file = table.file;
   if (!open_file(table.path, file, table.error)) {
     // A file another program holds without sharing it (Windows) may be a standard stream.
-    const std::string clashing = clash(file.identity, other, earlier);
+    const std::string clashing = clash(file.identity, other, protect);
     if (!clashing.empty()) table.error = "names the same file as " + clashing;
-    return table;
+    return false;
   }
   // The opened file itself is compared, so that a name that changes meanwhile changes nothing.
-  const std::string clashing = clash(file.identity, other, earlier);
+  const std::string clashing = clash(file.identity, other, protect);
   if (!clashing.empty()) {
     give_up(file);
     table.error = "names the same file as " + clashing;
-    return table;
+    return false;
   }
-  table.file = file;
-  if (!file.identity.regular) return table;  // a FIFO or a device is written as it is
-  remove_on_interruption(table.file);
-  if (!file.created && !empty_file(table.file, table.error)) {
-    std::string ignored;
-    close_file(table.file, ignored);  // left as it was: nothing was written
+  if (file.identity.regular && !file.created && !empty_file(file, table.error)) {
+    give_up(file);  // not emptied, so left as it was
+    return false;
   }
-  return table;
+  return true;
 }
 
 const ResponseTable* RunTables::failed() const {
@@ -138,8 +135,12 @@ void close_tables(RunTables& tables) {
   flush_table(tables.grms);
   if (tables.failed() != nullptr) return;
   close_table(tables.peak);
-  if (tables.failed() != nullptr) return;
   close_table(tables.grms);
+}
+
+void keep_tables(RunTables& tables) {
+  keep_file(tables.peak.file);
+  keep_file(tables.grms.file);
 }
 
 Removal remove_incomplete_table(ResponseTable& table, std::string& reason) {

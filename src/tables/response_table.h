@@ -10,10 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <utility>
 
+#include "tables/protected_files.h"
 #include "tables/table_file.h"
 
 namespace quodrel {
@@ -36,7 +35,8 @@ void write_table_number(double x, char* out);  // the same, into the 14 characte
 TableNumber format_table_number_by_conversion(double x);
 
 // One output table. Every operation reports failure the same way: it sets `error`, and a table
-// whose error is set is given up, never written again.
+// whose error is set is given up, never written again. It stays where it was made (its file may
+// be guarded).
 struct ResponseTable {
   std::string name;                // as typed: of a name too long to open, only its start
   std::uint64_t name_length = 0;   // the whole name's length in bytes
@@ -47,21 +47,17 @@ struct ResponseTable {
   std::size_t rows_held = 0;
 };
 
-// Files that a table must not be written over, each with what it is ("the peak table of line
-// 3"): the tables that earlier runs of one batch wrote, and its cases file. By device and index.
-using EarlierTables = std::map<std::pair<std::uint64_t, std::uint64_t>, std::string>;
-
-// Creates the named file, or empties it if it exists; the name is used whole, as typed, and
-// `name_length` is its length where `name` holds only its start. A name that denotes standard
-// input, output or error, the file of `other` (the table opened before) or a file in `earlier`,
-// is refused and the file left as it was: two streams on one file would corrupt it. A regular
-// file that is created or emptied is removed again if the process is interrupted before the
-// table is closed.
-ResponseTable open_table(const std::string& name, std::uint64_t name_length,
-                         const ResponseTable* other = nullptr,
-                         const EarlierTables* earlier = nullptr);
-inline ResponseTable open_table(const std::string& name, const ResponseTable* other = nullptr) {
-  return open_table(name, name.size(), other);
+// Creates the named file, or empties it if it exists, as `table`; the name is used whole, as
+// typed, and `name_length` is its length where `name` holds only its start. A name that denotes
+// standard input, output or error, the file of `other` (the table opened before) or a file in
+// `protect`, is refused and the file left as it was: two streams on one file would corrupt it.
+// A regular file that is created or emptied is given up if the process is interrupted before
+// the table is kept, from the moment it is created. Returns whether the table is open.
+bool open_table(ResponseTable& table, const std::string& name, std::uint64_t name_length,
+                const ResponseTable* other = nullptr, const ProtectedFiles* protect = nullptr);
+inline bool open_table(ResponseTable& table, const std::string& name,
+                       const ResponseTable* other = nullptr) {
+  return open_table(table, name, name.size(), other);
 }
 
 // A run's two tables. Both exist for the whole run, opened or not, so that a failure of either
@@ -80,13 +76,16 @@ struct RunTables {
 void write_rows(RunTables& tables, double natural_frequency_hz, double peak_accel_g,
                 double rms_accel_g);
 
-// Writes the rows still held to the file; close_table does that too, and then closes the file.
+// Writes the rows still held to the file; close_table does that too, and then closes the file,
+// which stays guarded until it is kept.
 void flush_table(ResponseTable& table);
 void close_table(ResponseTable& table);
 
-// Both tables whole on disk and closed: both are written out before either is closed, so that
-// where one fails the other is still the run's to give up.
+// Both tables written out and closed; where one fails, both are still the run's to give up.
+// They stay guarded until keep_tables, which the caller calls within the same
+// DeferredInterruptions: a run that an interruption ends leaves both tables whole or neither.
 void close_tables(RunTables& tables);
+void keep_tables(RunTables& tables);
 
 // Gives up the table of a failed run (see remove_incomplete_file): closes it, and removes or
 // empties the file if this run created or emptied it as a regular file.

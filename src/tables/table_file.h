@@ -19,6 +19,7 @@ extern const std::size_t LONGEST_NAME;
 struct FileIdentity {
   bool known = false;        // false: no such file, or one the system gives no identity (a console)
   bool regular = false;      // a plain file, not a FIFO, a device, a socket or a folder
+  bool folder = false;
   bool null_device = false;  // everything written to it is discarded: two tables there lose nothing
   // POSIX: st_dev and st_ino, or for a character device 0 and its device number (so that two
   // nodes of one terminal are one file); Windows: volume serial number and file index.
@@ -43,46 +44,62 @@ FileIdentity identify_standard_stream(int stream);
 // The file a name leads to now (for a file to protect, never to decide what is written).
 FileIdentity identify_file(const std::filesystem::path& path);
 
-// A table's file from its opening to its closing or removal.
+// A table's file from its opening to its closing or removal. It stays where it was made: while it
+// is guarded, an interruption reaches it there.
 struct TableFile {
+  TableFile() = default;
+  ~TableFile();  // closes what is still open and stops guarding it; removes nothing
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
   std::intptr_t handle = -1;  // a descriptor on POSIX, a HANDLE on Windows; -1 when not open
   FileIdentity identity;      // of the opened file itself
   bool created = false;       // this run created it (else it existed, and is emptied if regular)
+  // A regular file this run created or emptied, and has neither kept nor given up: an
+  // interruption gives it up (it is guarded), and so does a failure of the run.
+  bool incomplete = false;
   // Where it really is, resolved from the opened file (a symbolic link to it leads elsewhere).
   std::filesystem::path location;
-  int guard = -1;             // its place among the files that an interruption removes
+#ifndef _WIN32
+  int folder = -1;             // the folder it is in, open, and its name there: its removal does
+  std::string name_in_folder;  // not depend on the length of its path
+#endif
+  TableFile* next_guarded = nullptr;  // the guarded files, for the interruption
+  TableFile* previous_guarded = nullptr;
+  bool given_up = false;  // by an interruption: nothing more is written to it
 };
 
 // Opens the file for writing without emptying it, creating it where there is none (behind a
-// dangling symbolic link too: where the link leads). On Windows a name that resolves to a device
-// is refused first, and a full path too long for the plain form is given in its long form
-// (\\?\C:\...). On failure returns false with the reason.
+// dangling symbolic link too: where the link leads). A regular file that it creates is guarded at
+// once; call it within DeferredInterruptions, so that no interruption finds the file unguarded.
+// On Windows a name that resolves to a device is refused first, and a full path too long for
+// the plain form is given in its long form (\\?\C:\...). On failure returns false with the
+// reason; the file is not open then.
 bool open_file(const std::filesystem::path& path, TableFile& file, std::string& reason);
 
-// Empties a regular file through its handle; writes all of `size` bytes; closes the file. On
-// failure each returns false with the reason; close_file closes the file even then.
+// Guards a regular file that existed, then empties it through its handle (within
+// DeferredInterruptions; a file that cannot be emptied is left as it was, unguarded); writes all of `size` bytes; closes the file, which stays guarded until
+// keep_file, so that a table whose close fails is still given up. On failure each returns false
+// with the reason; close_file closes the file even then.
 bool empty_file(TableFile& file, std::string& reason);
 bool write_file(TableFile& file, const char* data, std::size_t size, std::string& reason);
 bool close_file(TableFile& file, std::string& reason);
 
+// The file is whole: it is no longer guarded, and no failure or interruption gives it up.
+void keep_file(TableFile& file);
+
 // Gives up the file of an incomplete table and closes it. A regular file that this run created
 // or emptied is removed where it really is, but only while that place still holds this very
-// file; where it cannot be removed it is emptied through the handle, so that no partial row is
-// left. Nothing else is touched: not a FIFO or a device, and not a file that took its place.
-enum class Removal { not_needed, removed, emptied, failed };
+// file; where the file has other names (hard links) it is emptied first, so that no partial row
+// survives under them; where it cannot be removed it is emptied, through the handle while that
+// is open. Nothing else is touched: not a FIFO or a device, and not a file that took its place.
+enum class Removal { not_needed, removed, emptied_and_removed, emptied, failed };
 Removal remove_incomplete_file(TableFile& file, std::string& reason);
 
-// Until close_file or remove_incomplete_file, an interruption (a signal that ends the process on
-// POSIX; Ctrl+C, Ctrl+Break or closing the console window on Windows) gives up this file as
-// remove_incomplete_file does before the process ends. For a regular file this run created or
-// emptied; the location must be known.
-void remove_on_interruption(TableFile& file);
-
-// What an interruption does: gives up every file that remove_on_interruption named, as
-// remove_incomplete_file does but without closing it. The signal handler (POSIX) and the
-// console's control handler (Windows, on a thread of its own) call it; on Windows nothing is
-// written to those files afterwards. Async-signal-safe on POSIX.
-void give_up_tables_on_interruption();
+// What an interruption does: gives up every guarded file, as remove_incomplete_file does but
+// without closing it, and marks it given up. The signal handler (POSIX) and the console's control
+// handler (Windows, on a thread of its own) call it. Async-signal-safe on POSIX.
+void give_up_outputs_on_interruption();
 
 // Whether two absolute, normal paths name one place as the system compares names (on Windows
 // without regard to case).

@@ -1,20 +1,20 @@
 // The table files on POSIX: names are bytes, a file is its device and inode (a character device
-// its device number), and an incomplete table is removed by the path it really has.
+// its device number), and an incomplete table is removed from the folder it was opened in,
+// through a descriptor of that folder.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "ending_signals.h"
+#include "interruptions.h"
 #include "tables/table_file.h"
+#include "tables/table_file_guard.h"
 
 namespace quodrel {
 
@@ -25,6 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string reason_of(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+bool fail(std::string& reason, int error) {
+  reason = reason_of(error);
+  return false;
+}
 
 // A terminal's own device number, also where the node is /dev/tty or /dev/console (Linux's
 // TIOCGDEV), so that every name of one terminal is one file.
@@ -44,6 +49,7 @@ FileIdentity identify_descriptor(int descriptor) {
   FileIdentity identity;
   identity.known = true;
   identity.regular = S_ISREG(status.st_mode);
+  identity.folder = S_ISDIR(status.st_mode);
   if (S_ISCHR(status.st_mode)) {
     static const dev_t null_device = [] {
       struct stat null_status;
@@ -58,56 +64,153 @@ FileIdentity identify_descriptor(int descriptor) {
   return identity;
 }
 
-// Where the opened file really is: the path the system keeps for the descriptor, or, without
-// /proc, the name with every link resolved.
-fs::path location_of(int descriptor, const std::string& opened_name) {
+// Where the opened file really is, for messages: the path the system keeps for the descriptor,
+// or, without /proc, the name with every link resolved. Empty where neither is known.
+fs::path location_of(int descriptor, int folder, const std::string& name_in_folder) {
   char path[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
   const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
   if (length > 0 && path[0] == '/') return fs::path(std::string(path, static_cast<std::size_t>(length)));
-  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(opened_name.c_str(), nullptr),
+  const std::string folder_link = "/proc/self/fd/" + std::to_string(folder);
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder_link.c_str(), nullptr),
                                                              &std::free);
-  return resolved != nullptr ? fs::path(resolved.get()) : fs::path();
+  return resolved != nullptr ? fs::path(resolved.get()) / name_in_folder : fs::path();
 }
 
-// Removes the file at `location` if it is still the file of that device and inode; otherwise,
-// or if that fails, empties it through the descriptor. Async-signal-safe: an interruption calls
-// it too. Returns 0 when removed, else the errno of the failed removal (0 is never one).
-int remove_or_empty(const char* location, dev_t device, ino_t inode, int descriptor,
-                    bool& emptied) {
+// Splits a name into the folder it leads into and the last part: "a/b/pk.txt" -> "a/b" and
+// "pk.txt"; "pk.txt" -> "." and "pk.txt"; "/pk.txt" -> "/" and "pk.txt". A name that ends with a
+// slash names a folder: its last part is ".".
+void split_name(const std::string& name, std::string& folder, std::string& last) {
+  const std::size_t slash = name.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  last = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (last.empty() && !name.empty()) last = ".";
+}
+
+// Empties the file of this device and inode: through `descriptor` where it is open, else through
+// a new descriptor of the place, if that still holds the file. Async-signal-safe.
+bool empty_file_at(int descriptor, int folder, const char* name, dev_t device, ino_t inode) {
+  if (descriptor >= 0) return ftruncate(descriptor, 0) == 0;
+  const int reopened = openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (reopened < 0) return false;
   struct stat status;
-  int error = ENOENT;  // the place no longer holds it
-  if (location[0] != '\0' && lstat(location, &status) == 0 && status.st_dev == device &&
-      status.st_ino == inode) {
-    if (unlink(location) == 0) return 0;
+  const bool emptied = fstat(reopened, &status) == 0 && status.st_dev == device &&
+                       status.st_ino == inode && ftruncate(reopened, 0) == 0;
+  close(reopened);
+  return emptied;
+}
+
+// Removes the file `name` in `folder` if it is still the file of that device and inode, emptying
+// it first where it has other names; otherwise, or if that fails, empties it. Async-signal-safe:
+// an interruption calls it too. `error` receives the errno of a removal that failed.
+Removal remove_or_empty(int folder, const char* name, dev_t device, ino_t inode, int descriptor,
+                        int& error) {
+  struct stat status;
+  error = ENOENT;  // the place no longer holds it
+  if (folder >= 0 && fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      status.st_dev == device && status.st_ino == inode) {
+    const bool linked = status.st_nlink > 1;
+    const bool emptied = linked && empty_file_at(descriptor, folder, name, device, inode);
+    if (unlinkat(folder, name, 0) == 0) return emptied ? Removal::emptied_and_removed : Removal::removed;
     error = errno;
+    if (emptied) return Removal::emptied;
   }
-  emptied = ftruncate(descriptor, 0) == 0;
-  return error;
+  return empty_file_at(descriptor, folder, name, device, inode) ? Removal::emptied : Removal::failed;
 }
 
-// The tables that an interruption gives up, with all it needs prepared when they were opened.
-struct Guarded {
-  volatile std::sig_atomic_t active;
-  int descriptor;
-  dev_t device;
-  ino_t inode;
-  char location[PATH_MAX];
-};
-Guarded g_guarded[2];  // a run's two tables
-
-void release_guard(TableFile& file) {
-  if (file.guard < 0) return;
-  g_guarded[file.guard].active = 0;
-  file.guard = -1;
+Removal remove_or_empty(const TableFile& file, int& error) {
+  return remove_or_empty(file.folder, file.name_in_folder.c_str(),
+                         static_cast<dev_t>(file.identity.device),
+                         static_cast<ino_t>(file.identity.index), static_cast<int>(file.handle),
+                         error);
 }
 
-bool fail(std::string& reason, int error) {
-  reason = reason_of(error);
-  return false;
+void close_descriptors(TableFile& file) {
+  if (file.handle >= 0) close(static_cast<int>(file.handle));
+  if (file.folder >= 0) close(file.folder);
+  file.handle = -1;
+  file.folder = -1;
+}
+
+// Opens `name_in_folder` in `folder` for writing: created where there is none (`created` says
+// so), else what is there, as it is, through any symbolic links. A dangling link is followed by
+// hand to where the file is created. Returns the descriptor, or -1 with errno set. Takes over
+// `folder`, and leaves in it and `name_in_folder` the folder and the name the file was opened by.
+int open_in_folder(int& folder, std::string& name_in_folder, bool& created) {
+  constexpr int WRITE = O_WRONLY | O_NOCTTY | O_CLOEXEC;  // never a controlling terminal
+  for (int links = 0, retries = 0;;) {
+    int descriptor = openat(folder, name_in_folder.c_str(), WRITE | O_CREAT | O_EXCL, 0666);
+    if (descriptor >= 0) {
+      created = true;
+      return descriptor;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EEXIST) return -1;
+    // Not blocking: a FIFO without a reader is waited for with interruptions acting.
+    descriptor = openat(folder, name_in_folder.c_str(), WRITE | O_NONBLOCK);
+    if (descriptor < 0 && errno == ENXIO) {
+      const ActingInterruptions acting;
+      descriptor = openat(folder, name_in_folder.c_str(), WRITE);
+    }
+    if (descriptor >= 0) {
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+      return descriptor;
+    }
+    if (errno == EINTR) continue;
+    if (errno != ENOENT) return -1;
+    // The name is there but leads nowhere: a dangling link, followed to where it leads (and the
+    // link left as it is), or a file removed in between, tried again.
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(folder, name_in_folder.c_str(), target, sizeof target - 1);
+    if (length < 0) {
+      if (++retries < 10) continue;
+      errno = ENOENT;
+      return -1;
+    }
+    if (++links > 40) {
+      errno = ELOOP;
+      return -1;
+    }
+    std::string target_folder;
+    split_name(std::string(target, static_cast<std::size_t>(length)), target_folder, name_in_folder);
+    const int next_folder = openat(folder, target_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int saved_errno = errno;
+    close(folder);
+    folder = next_folder;
+    if (folder < 0) {
+      errno = saved_errno;
+      return -1;
+    }
+  }
+}
+
+// Where the regular file open as `descriptor` is, as a folder and a name there: those it was
+// opened by, unless the name is a symbolic link; then the folder of `location`. The folder is -1
+// where neither holds the file.
+void find_place(TableFile& file) {
+  const auto holds_file = [&](int folder, const std::string& name) {
+    struct stat status;
+    return fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           static_cast<std::uint64_t>(status.st_dev) == file.identity.device &&
+           static_cast<std::uint64_t>(status.st_ino) == file.identity.index;
+  };
+  if (holds_file(file.folder, file.name_in_folder)) return;
+  close(file.folder);
+  std::string folder_name;
+  split_name(file.location.native(), folder_name, file.name_in_folder);
+  file.folder = file.location.empty() ? -1 : open(folder_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (file.folder >= 0 && !holds_file(file.folder, file.name_in_folder)) {
+    close(file.folder);
+    file.folder = -1;
+  }
 }
 
 }  // namespace
+
+TableFile::~TableFile() {
+  unguard(*this);
+  close_descriptors(*this);
+}
 
 bool system_name(const std::string& name, fs::path& path, std::string&) {
   path = name;
@@ -125,40 +228,36 @@ FileIdentity identify_file(const fs::path& path) {
 }
 
 bool open_file(const fs::path& path, TableFile& file, std::string& reason) {
-  constexpr int WRITE = O_WRONLY | O_NOCTTY | O_CLOEXEC;  // never a controlling terminal
-  std::string name = path.native();
-  int descriptor = -1;
-  for (int links = 0, retries = 0;;) {
-    // Step 1: create it, knowing that this run did; else open what is there, as it is.
-    descriptor = open(name.c_str(), WRITE | O_CREAT | O_EXCL, 0666);
-    if (descriptor >= 0) {
-      file.created = true;
-      break;
-    }
-    if (errno != EEXIST) return fail(reason, errno);
-    descriptor = open(name.c_str(), WRITE);
-    if (descriptor >= 0) break;
-    if (errno != ENOENT) return fail(reason, errno);
-    // Step 2: the name is there but leads nowhere: a dangling link, created where it leads (and
-    // the link left as it is), or a file removed in between, tried again.
-    char target[PATH_MAX];
-    const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
-    if (length < 0) {
-      if (++retries < 10) continue;
-      return fail(reason, ENOENT);
-    }
-    if (++links > 40) return fail(reason, ELOOP);
-    const std::string to(target, static_cast<std::size_t>(length));
-    name = to[0] == '/' ? to : (fs::path(name).parent_path() / to).native();
+  // Step 1: the folder the name leads into, open, and the name there.
+  std::string folder_name;
+  split_name(path.native(), folder_name, file.name_in_folder);
+  file.folder = open(folder_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (file.folder < 0) return fail(reason, errno);
+  // Step 2: the file, created or as it is; a file this run created is guarded at once.
+  const int descriptor = open_in_folder(file.folder, file.name_in_folder, file.created);
+  if (descriptor < 0) {
+    const int error = errno;
+    close_descriptors(file);
+    return fail(reason, error);
   }
   file.handle = descriptor;
   file.identity = identify_descriptor(descriptor);
-  if (file.identity.regular) file.location = location_of(descriptor, name);
+  if (!file.identity.regular) {
+    file.created = false;  // not the run's to remove: a FIFO or a device is written as it is
+    return true;
+  }
+  if (file.created) guard(file);
+  file.location = location_of(descriptor, file.folder, file.name_in_folder);
+  if (!file.created) find_place(file);
   return true;
 }
 
 bool empty_file(TableFile& file, std::string& reason) {
-  return ftruncate(static_cast<int>(file.handle), 0) == 0 || fail(reason, errno);
+  guard(file);
+  if (ftruncate(static_cast<int>(file.handle), 0) == 0) return true;
+  const int error = errno;
+  unguard(file);  // left as it was
+  return fail(reason, error);
 }
 
 bool write_file(TableFile& file, const char* data, std::size_t size, std::string& reason) {
@@ -173,61 +272,32 @@ bool write_file(TableFile& file, const char* data, std::size_t size, std::string
 }
 
 bool close_file(TableFile& file, std::string& reason) {
-  release_guard(file);
   const int descriptor = static_cast<int>(file.handle);
   file.handle = -1;
-  // After close fails the descriptor is gone all the same (Linux), and EINTR is no failure.
-  return close(descriptor) == 0 || errno == EINTR || fail(reason, errno);
+  // The descriptor is gone whatever close says (Linux), but a failure (EIO, and EINTR, which on
+  // a network file system means the data may not have reached it) leaves the table incomplete.
+  return close(descriptor) == 0 || fail(reason, errno);
 }
 
 Removal remove_incomplete_file(TableFile& file, std::string& reason) {
-  if (file.handle < 0) return Removal::not_needed;
   Removal removal = Removal::not_needed;
-  const bool wrote_here = file.identity.regular;  // created or emptied by this run
-  if (wrote_here) {
-    bool emptied = false;
-    const int error =
-        remove_or_empty(file.location.c_str(), static_cast<dev_t>(file.identity.device),
-                        static_cast<ino_t>(file.identity.index), static_cast<int>(file.handle),
-                        emptied);
-    if (error == 0) {
-      removal = Removal::removed;
-    } else {
+  if (file.incomplete) {
+    int error = 0;
+    removal = remove_or_empty(file, error);
+    if (removal != Removal::removed && removal != Removal::emptied_and_removed) {
       reason = reason_of(error);
-      removal = emptied ? Removal::emptied : Removal::failed;
     }
   }
-  std::string ignored;
-  close_file(file, ignored);
+  unguard(file);
+  close_descriptors(file);
   return removal;
 }
 
-void remove_on_interruption(TableFile& file) {
-  const std::string& location = file.location.native();
-  if (file.guard >= 0 || !file.identity.regular || location.size() >= PATH_MAX) return;
-  for (int slot = 0; slot < 2; ++slot) {
-    Guarded& guarded = g_guarded[slot];
-    if (guarded.active) continue;
-    guarded.descriptor = static_cast<int>(file.handle);
-    guarded.device = static_cast<dev_t>(file.identity.device);
-    guarded.inode = static_cast<ino_t>(file.identity.index);
-    std::memcpy(guarded.location, location.c_str(), location.size() + 1);
-    // The handler may run between any two statements: the slot is whole before it is active.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    guarded.active = 1;
-    file.guard = slot;
-    // Caught from the first table on, for the rest of the process: a signal with no table
-    // active gives up nothing, and ends the process as it would have.
-    static const EndingSignals ending_signals(give_up_tables_on_interruption);
-    return;
-  }
-}
-
-void give_up_tables_on_interruption() {
-  for (Guarded& guarded : g_guarded) {
-    if (!guarded.active) continue;
-    bool emptied = false;
-    remove_or_empty(guarded.location, guarded.device, guarded.inode, guarded.descriptor, emptied);
+void give_up_outputs_on_interruption() {
+  for (TableFile* file = first_guarded(); file != nullptr; file = file->next_guarded) {
+    int ignored = 0;
+    remove_or_empty(*file, ignored);
+    file->given_up = true;
   }
 }
 

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "interruptions.h"
 #include "tables/table_file.h"
+#include "tables/table_file_guard.h"
 #include "tables/windows_names.h"
 
 namespace quodrel {
@@ -73,6 +75,7 @@ FileIdentity identity_of(HANDLE handle) {
   identity.known = true;
   identity.regular = GetFileType(handle) == FILE_TYPE_DISK &&
                      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  identity.folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   identity.device = information.dwVolumeSerialNumber;
   identity.index = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 |
                    information.nFileIndexLow;
@@ -108,79 +111,61 @@ fs::path location_of(HANDLE handle) {
   return {};
 }
 
-// Deletes the file at `location` if it is still the file with this identity: the file is
-// checked and deleted through one handle, so no other file can take its place in between.
-bool delete_if_same(const fs::path& location, const FileIdentity& identity, DWORD& error) {
-  const HANDLE handle = CreateFileW(location.c_str(), DELETE, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = GetLastError();
-    return false;
-  }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  bool deleted = false;
-  if (!same_file(identity_of(handle), identity)) {
-    error = ERROR_FILE_NOT_FOUND;  // another file has taken the place
-  } else if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                        sizeof disposition)) {
-    deleted = true;
-  } else {
-    error = GetLastError();
-  }
-  CloseHandle(handle);  // the table's own handle keeps it until it is closed too
-  return deleted;
-}
-
 bool empty_through(HANDLE handle) {
   LARGE_INTEGER start{};
   return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
-// Deletes the file at `location` if it is still the file with this identity; otherwise, or if
-// that fails, empties it through the handle, so that no partial row is left.
+// Empties the file with this identity: through `handle` where it is open, else through a new
+// handle of `location`, if that place still holds the file.
+bool empty_file_at(HANDLE handle, const fs::path& location, const FileIdentity& identity) {
+  if (handle != INVALID_HANDLE_VALUE) return empty_through(handle);
+  const HANDLE reopened = CreateFileW(location.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (reopened == INVALID_HANDLE_VALUE) return false;
+  const bool emptied = same_file(identity_of(reopened), identity) && empty_through(reopened);
+  CloseHandle(reopened);
+  return emptied;
+}
+
+// Deletes the file at `location` if it is still the file with this identity, emptying it first
+// where it has other names (hard links); otherwise, or if that fails, empties it. The file is
+// checked and deleted through one handle, so no other file can take its place in between.
 Removal remove_or_empty(const fs::path& location, const FileIdentity& identity, HANDLE handle,
                         DWORD& error) {
-  if (delete_if_same(location, identity, error)) return Removal::removed;
-  return empty_through(handle) ? Removal::emptied : Removal::failed;
+  const HANDLE place = location.empty()
+                           ? INVALID_HANDLE_VALUE
+                           : CreateFileW(location.c_str(), DELETE, SHARE_ALL, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  error = place == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_FILE_NOT_FOUND;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (place != INVALID_HANDLE_VALUE && same_file(identity_of(place), identity) &&
+      GetFileInformationByHandle(place, &information)) {
+    const bool linked = information.nNumberOfLinks > 1;
+    const bool emptied = linked && empty_file_at(handle, location, identity);
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool deleted = SetFileInformationByHandle(place, FileDispositionInfo, &disposition,
+                                                    sizeof disposition) != 0;
+    if (!deleted) error = GetLastError();
+    CloseHandle(place);  // the table's own handle keeps the file until it is closed too
+    if (deleted) return emptied ? Removal::emptied_and_removed : Removal::removed;
+    if (emptied) return Removal::emptied;
+  } else if (place != INVALID_HANDLE_VALUE) {
+    CloseHandle(place);  // another file has taken the place
+  }
+  return empty_file_at(handle, location, identity) ? Removal::emptied : Removal::failed;
 }
 
-// The tables that an interruption gives up. The console's control handler runs on a thread of
-// its own, while the run may be writing: the lock keeps the two apart, and a table given up is
-// never written again.
-struct Guarded {
-  bool active = false;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  FileIdentity identity;
-  fs::path location;
-};
-Guarded g_guarded[2];  // a run's two tables
-bool g_given_up = false;
-
-CRITICAL_SECTION& table_lock() {
-  static struct Lock {
-    Lock() { InitializeCriticalSection(&section); }
-    CRITICAL_SECTION section;
-  } lock;
-  return lock.section;
-}
-
-BOOL WINAPI give_up_on_console_event(DWORD) {
-  give_up_tables_on_interruption();
-  return FALSE;  // and let the default handling end the process
-}
-
-void release_guard(TableFile& file) {
-  if (file.guard < 0) return;
-  EnterCriticalSection(&table_lock());
-  g_guarded[file.guard].active = false;
-  file.guard = -1;
-  bool any = false;
-  for (const Guarded& guarded : g_guarded) any = any || guarded.active;
-  if (!any) SetConsoleCtrlHandler(give_up_on_console_event, FALSE);
-  LeaveCriticalSection(&table_lock());
+Removal remove_or_empty(const TableFile& file, DWORD& error) {
+  return remove_or_empty(file.location, file.identity, native(file.handle), error);
 }
 
 }  // namespace
+
+TableFile::~TableFile() {
+  unguard(*this);
+  if (handle != -1) CloseHandle(native(handle));
+}
 
 bool system_name(const std::string& name, fs::path& path, std::string& reason) {
   std::wstring wide;
@@ -225,80 +210,70 @@ bool open_file(const fs::path& name, TableFile& file, std::string& reason) {
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);
   file.identity = identity_of(handle);
-  if (file.identity.regular) file.location = location_of(handle);
+  if (!file.identity.regular) {
+    file.created = false;  // not the run's to remove: a pipe or a device is written as it is
+    return true;
+  }
+  file.location = location_of(handle);
+  if (file.created) guard(file);
   return true;
 }
 
 bool empty_file(TableFile& file, std::string& reason) {
-  return empty_through(native(file.handle)) || fail(reason, GetLastError());
+  guard(file);
+  if (empty_through(native(file.handle))) return true;
+  const DWORD error = GetLastError();
+  unguard(file);  // left as it was
+  return fail(reason, error);
 }
 
 bool write_file(TableFile& file, const char* data, std::size_t size, std::string& reason) {
-  const bool guarded = file.guard >= 0;
-  if (guarded) EnterCriticalSection(&table_lock());
-  bool written_all = true;
-  if (g_given_up) {
-    written_all = false;
+  // The console's control handler, on a thread of its own, may give the file up meanwhile.
+  const DeferredInterruptions deferred;
+  if (file.given_up) {
     reason = "the run was interrupted";
-    size = 0;
+    return false;
   }
   while (size > 0) {
     const DWORD part = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD written = 0;
     if (!WriteFile(native(file.handle), data, part, &written, nullptr) || written == 0) {
-      written_all = fail(reason, written == 0 && GetLastError() == 0 ? ERROR_DISK_FULL
-                                                                     : GetLastError());
-      break;
+      return fail(reason, written == 0 && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError());
     }
     data += written;
     size -= written;
   }
-  if (guarded) LeaveCriticalSection(&table_lock());
-  return written_all;
+  return true;
 }
 
 bool close_file(TableFile& file, std::string& reason) {
-  release_guard(file);
   const HANDLE handle = native(file.handle);
   file.handle = -1;
+  // A failure leaves the table incomplete: the file is given up by its location.
   return CloseHandle(handle) || fail(reason, GetLastError());
 }
 
 Removal remove_incomplete_file(TableFile& file, std::string& reason) {
-  if (file.handle < 0) return Removal::not_needed;
   Removal removal = Removal::not_needed;
-  if (file.identity.regular) {  // created or emptied by this run
+  if (file.incomplete) {
     DWORD error = 0;
-    removal = remove_or_empty(file.location, file.identity, native(file.handle), error);
-    if (removal != Removal::removed) reason = reason_of(error);
+    removal = remove_or_empty(file, error);
+    if (removal != Removal::removed && removal != Removal::emptied_and_removed) {
+      reason = reason_of(error);
+    }
   }
-  std::string ignored;
-  close_file(file, ignored);
+  unguard(file);
+  if (file.handle != -1) CloseHandle(native(file.handle));
+  file.handle = -1;
   return removal;
 }
 
-void remove_on_interruption(TableFile& file) {
-  if (file.guard >= 0 || !file.identity.regular || file.location.empty()) return;
-  EnterCriticalSection(&table_lock());
-  for (int slot = 0; slot < 2; ++slot) {
-    Guarded& guarded = g_guarded[slot];
-    if (guarded.active) continue;
-    guarded = Guarded{true, native(file.handle), file.identity, file.location};
-    file.guard = slot;
-    SetConsoleCtrlHandler(give_up_on_console_event, TRUE);
-    break;
+void give_up_outputs_on_interruption() {
+  for (TableFile* file = first_guarded(); file != nullptr; file = file->next_guarded) {
+    DWORD ignored = 0;
+    remove_or_empty(*file, ignored);
+    file->given_up = true;
   }
-  LeaveCriticalSection(&table_lock());
-}
-
-void give_up_tables_on_interruption() {
-  EnterCriticalSection(&table_lock());
-  g_given_up = true;
-  for (Guarded& guarded : g_guarded) {
-    DWORD error = 0;
-    if (guarded.active) remove_or_empty(guarded.location, guarded.identity, guarded.handle, error);
-  }
-  LeaveCriticalSection(&table_lock());
 }
 
 bool same_place(const fs::path& first, const fs::path& second) {
