@@ -4,6 +4,7 @@
 // wine a console exists only on a terminal: CTest runs these through test/with-terminal.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -78,8 +79,9 @@ class ConsoleRun {
   // Where output goes: a file, or the console's screen.
   enum class Output { file, screen };
 
+  // `arguments` start quodrel-batch.exe with them instead of quodrel.exe.
   ConsoleRun(const std::string& folder, const std::string& answers, DWORD creation_flags = 0,
-             Output shown = Output::file)
+             Output shown = Output::file, const std::wstring& arguments = L"")
       : folder_(folder), input_mode_before_(input_mode()) {
     write_file(folder + "/answers", answers);
     const HANDLE input = answers.empty() ? inheritable(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
@@ -96,7 +98,8 @@ class ConsoleRun {
     startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = output;
-    std::wstring command = L"\"" + program_path().wstring() + L"\"";
+    const fs::path program = arguments.empty() ? program_path() : fs::path(QUODREL_BATCH_PROGRAM);
+    std::wstring command = L"\"" + program.wstring() + L"\"" + arguments;
     const std::wstring current_folder = fs::path(folder).wstring();
     started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, creation_flags,
                               nullptr, current_folder.c_str(), &startup, &process_);
@@ -345,6 +348,54 @@ TEST(ConsoleErrorsOnAConsoleOfItsOwn, ARefusalWaitsForAKey) {
 TEST(ConsoleErrorsOnAConsoleOfItsOwn, ATableFailureWaitsForAKey) {
   expect_error_waits_for_a_key("100 2 1 0.05 10 20 no\\such\\folder\\pk.txt rms.txt", 2,
                                ": No such file or directory \n" + PRESS_ANY_KEY);
+}
+
+// This process stays on through the console's Ctrl+C and Ctrl+Break, which it sends.
+BOOL WINAPI ignore_console_event(DWORD) { return TRUE; }
+
+// Ctrl+C or Ctrl+Break during a batch ends it at once (it hung, the console's lock and the
+// tables' lock each waiting for the other): every case whose tables exist has both, whole, and
+// its row in the summary; no row is cut off, no table left empty. Tries at several moments, each
+// bounded in time.
+TEST(ConsoleBatch, CtrlCEndsABatchAtOnceLeavingEveryCaseWholeWithItsRow) {
+  ASSERT_TRUE(SetConsoleCtrlHandler(ignore_console_event, TRUE));
+  constexpr int CASES = 1000;
+  std::string cases;
+  for (int line = 1; line <= CASES; ++line) {
+    cases += "100 2 1 0.05 1 1e30 pk" + std::to_string(line) + ".txt rms" + std::to_string(line) +
+             ".txt\n";
+  }
+  constexpr std::size_t WHOLE = 1000 * 33;  // 1000 rows of 33 bytes
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ScratchDir dir;
+    write_file(dir.path("cases.txt"), cases);
+    ConsoleRun run(dir.root(), "", 0, ConsoleRun::Output::file, L" cases.txt");
+    ASSERT_TRUE(run.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + 60 * attempt));
+    // Ctrl+C pressed on the console, as the console's processed input turns it into the event.
+    ASSERT_TRUE(send({key(true, 'C', 0x03, LEFT_CTRL_PRESSED), key(false, 'C', 0x03, LEFT_CTRL_PRESSED)}));
+    ASSERT_NE(run.exit_status(20s), -1) << "attempt " << attempt << ": the batch hangs";
+    const std::vector<std::string> lines = summary_lines(run.output());
+    int cases_left = 0;
+    for (int line = 1; line <= CASES; ++line) {
+      const std::string peak = dir.path("pk" + std::to_string(line) + ".txt");
+      const std::string grms = dir.path("rms" + std::to_string(line) + ".txt");
+      ASSERT_EQ(file_exists(peak), file_exists(grms)) << "attempt " << attempt << ", line " << line;
+      if (!file_exists(peak)) continue;
+      ++cases_left;
+      EXPECT_EQ(read_file(peak).size(), WHOLE) << "attempt " << attempt << ", line " << line;
+      EXPECT_EQ(read_file(grms).size(), WHOLE) << "attempt " << attempt << ", line " << line;
+      const std::string start = std::to_string(line) + ",0,pk" + std::to_string(line) + ".txt,";
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& row) {
+        return row.rfind(start, 0) == 0;
+      })) << "attempt " << attempt << ": line " << line << " has no row";
+    }
+    for (const std::string& row : lines) {
+      EXPECT_EQ(row.find("(cut off)"), std::string::npos) << "attempt " << attempt << ": " << row;
+    }
+    EXPECT_LT(cases_left, CASES) << "attempt " << attempt << ": the batch was not interrupted";
+  }
+  SetConsoleCtrlHandler(ignore_console_event, FALSE);
 }
 
 }  // namespace
