@@ -5,15 +5,11 @@
 #include <limits>
 #include <system_error>
 
+#include "answer_text.h"
+
 namespace quodrel {
 
 namespace {
-
-constexpr int END_OF_INPUT = std::char_traits<char>::eof();
-
-bool is_white_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -76,7 +72,7 @@ class DecimalDigits {
 int AnswerReader::peek(std::size_t ahead) {
   while (pending_.size() - next_ <= ahead) {
     const int c = in_.rdbuf()->sbumpc();
-    if (c == END_OF_INPUT) return c;
+    if (c == END_OF_TEXT) return c;
     pending_.push_back(static_cast<char>(c));
   }
   return static_cast<unsigned char>(pending_[next_ + ahead]);
@@ -92,7 +88,7 @@ void AnswerReader::consume(std::size_t count) {
 
 bool AnswerReader::skip_white_space() {
   while (is_white_space(peek())) consume();
-  return peek() != END_OF_INPUT;
+  return peek() != END_OF_TEXT;
 }
 
 bool AnswerReader::read_real(double& target) {
@@ -150,17 +146,12 @@ bool AnswerReader::read_word(std::string& target, std::uint64_t& length) {
   if (!skip_white_space()) return false;
   target.clear();
   length = 0;
-  for (int c = peek(); c != END_OF_INPUT && !is_white_space(c); c = peek()) {
+  for (int c = peek(); c != END_OF_TEXT && !is_white_space(c); c = peek()) {
     if (target.size() < longest_word_) target += static_cast<char>(c);
     ++length;
     consume();
   }
   return true;
-}
-
-bool AnswerReader::read_word(std::string& target) {
-  std::uint64_t length = 0;
-  return read_word(target, length);
 }
 
 }  // namespace quodrel

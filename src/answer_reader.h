@@ -33,7 +33,6 @@ class AnswerReader {
   // Every character up to the next white space: the first `longest_word` bytes of it into
   // `target`, and its whole length into `length`.
   bool read_word(std::string& target, std::uint64_t& length);
-  bool read_word(std::string& target);
 
  private:
   // The character `ahead` places after the next unconsumed one, or EOF. Reads look at most three

@@ -8,8 +8,6 @@ namespace quodrel {
 
 namespace {
 
-constexpr int END = std::char_traits<char>::eof();
-
 constexpr char CTRL_Z = 0x1a;
 #ifdef _WIN32
 constexpr bool CTRL_Z_ENDS_ANSWERS = true;
@@ -43,6 +41,18 @@ int encode_utf8(long code_point, char* out) {
 
 }  // namespace
 
+std::size_t take_at_once(std::streambuf& source, char* buffer, std::size_t size, int stop) {
+  std::size_t count = 0;
+  while (count < size) {
+    const int c = source.sgetc();
+    if (c == END_OF_TEXT || c == stop) break;
+    buffer[count++] = static_cast<char>(c);
+    source.sbumpc();
+    if (source.in_avail() <= 0) break;  // nothing more held: hand on what there is
+  }
+  return count;
+}
+
 AnswerText::int_type AnswerText::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (!decode_next()) return traits_type::eof();
@@ -50,9 +60,9 @@ AnswerText::int_type AnswerText::underflow() {
 }
 
 int AnswerText::next_byte() {
-  if (ended_) return END;
+  if (ended_) return END_OF_TEXT;
   const int c = bytes_->sbumpc();
-  if (c == END) ended_ = true;
+  if (c == END_OF_TEXT) ended_ = true;
   return c;
 }
 
@@ -62,7 +72,7 @@ void AnswerText::read_start() {
   // starts with FF or FE, and after EF more bytes of its character follow anyway.
   const int first = next_byte();
   if (first != 0xef && first != 0xff && first != 0xfe) {
-    if (first != END) start_ += static_cast<char>(first);
+    if (first != END_OF_TEXT) start_ += static_cast<char>(first);
     return;
   }
   const int second = next_byte();
@@ -74,19 +84,19 @@ void AnswerText::read_start() {
     encoding_ = Encoding::utf16_big_endian;
     return;
   }
-  const int third = first == 0xef && second == 0xbb ? next_byte() : END;
+  const int third = first == 0xef && second == 0xbb ? next_byte() : END_OF_TEXT;
   if (third == 0xbf) return;  // the UTF-8 mark
   for (int c : {first, second, third}) {  // no mark after all: these are answers
-    if (c != END) start_ += static_cast<char>(c);
+    if (c != END_OF_TEXT) start_ += static_cast<char>(c);
   }
 }
 
 long AnswerText::next_utf16_unit() {
   if (unit_ahead_ != NO_UNIT) return std::exchange(unit_ahead_, NO_UNIT);
   const int first = next_byte();
-  if (first == END) return END_OF_UNITS;
+  if (first == END_OF_TEXT) return END_OF_UNITS;
   const int second = next_byte();
-  if (second == END) return 0xfffd;  // a lone last byte
+  if (second == END_OF_TEXT) return 0xfffd;  // a lone last byte
   return encoding_ == Encoding::utf16_little_endian ? second << 8 | first : first << 8 | second;
 }
 
@@ -97,22 +107,13 @@ bool AnswerText::decode_next() {
     code_point = static_cast<unsigned char>(start_.front());
     start_.erase(0, 1);
   } else if (encoding_ == Encoding::utf8) {
-    // Bytes, handed on as they are: all that the source holds already, else the next one.
-    const std::streamsize held = ended_ ? 0 : bytes_->in_avail();
-    if (held > 1) {
-      std::streamsize count =
-          bytes_->sgetn(characters_, std::min<std::streamsize>(held, sizeof characters_));
-      const void* ctrl_z = CTRL_Z_ENDS_ANSWERS ? std::memchr(characters_, CTRL_Z, count) : nullptr;
-      if (ctrl_z != nullptr) {
-        count = static_cast<const char*>(ctrl_z) - characters_;
-        ended_ = true;
-        if (count == 0) return false;
-      }
-      setg(characters_, characters_, characters_ + count);
-      return count > 0;
-    }
-    code_point = next_byte();
-    if (code_point == END) return false;
+    // Bytes, handed on as they are.
+    std::size_t count = ended_ ? 0 : take_at_once(*bytes_, characters_, sizeof characters_);
+    const void* ctrl_z = CTRL_Z_ENDS_ANSWERS ? std::memchr(characters_, CTRL_Z, count) : nullptr;
+    if (ctrl_z != nullptr) count = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - characters_);
+    if (count == 0 || ctrl_z != nullptr) ended_ = true;
+    setg(characters_, characters_, characters_ + count);
+    return count > 0;
   } else {
     const long unit = next_utf16_unit();
     if (unit == END_OF_UNITS) return false;

@@ -2,10 +2,25 @@
 #ifndef QUODREL_ANSWER_TEXT_H
 #define QUODREL_ANSWER_TEXT_H
 
+#include <cstddef>
 #include <streambuf>
 #include <string>
 
 namespace quodrel {
+
+// The end of a stream of text, as its stream buffer returns it.
+constexpr int END_OF_TEXT = std::char_traits<char>::eof();
+
+// The white space that separates answers: blank, tab, CR, LF, VT, FF.
+inline bool is_white_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Moves characters from `source` into `buffer`, at most `size`, and none from `stop` on (where it
+// is not END_OF_TEXT): as many as the source holds already, else the next one alone, waited for,
+// so that a typed answer is handed on at once. Returns their count: 0 at the end or at `stop`.
+std::size_t take_at_once(std::streambuf& source, char* buffer, std::size_t size,
+                         int stop = END_OF_TEXT);
 
 // A stream buffer in front of the answers' bytes that hands them on as UTF-8, as Windows saves
 // answer files: a UTF-8 byte-order mark at the start is dropped, and after a UTF-16 mark (FF FE

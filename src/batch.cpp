@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,12 +11,14 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "answer_text.h"
 #include "console.h"
 #include "interruptions.h"
 #include "memory_reserve.h"
-#include "quodrel.h"
+#include "dialogue.h"
+#include "shown_names.h"
 #include "spectrum/spectrum.h"
 
 namespace quodrel {
@@ -23,8 +26,6 @@ namespace quodrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int END = std::char_traits<char>::eof();
 
 constexpr char USAGE[] =
     "usage: quodrel-batch CASES\n"
@@ -47,24 +48,15 @@ class CaseLine : public std::streambuf {
   }
 
  protected:
-  // Takes the characters up to the line break, as far as the text holds them already (else the
-  // next one only, so that a typed answer is read at once).
+  // Takes the characters up to the line break (see take_at_once); then the end.
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    std::size_t count = 0;
-    while (!ended_ && count < sizeof characters_) {
-      const int c = text_.sgetc();
-      if (c == END || c == '\n') {
-        if (count > 0) break;  // the line's end, once what comes before it is read
-        text_.sbumpc();
-        ended_ = true;
-        return traits_type::eof();
-      }
-      characters_[count++] = static_cast<char>(c);
-      text_.sbumpc();
-      if (text_.in_avail() <= 0) break;
+    const std::size_t count = ended_ ? 0 : take_at_once(text_, characters_, sizeof characters_, '\n');
+    if (count == 0) {
+      if (!ended_ && text_.sgetc() == '\n') text_.sbumpc();
+      ended_ = true;
+      return traits_type::eof();
     }
-    if (count == 0) return traits_type::eof();
     setg(characters_, characters_, characters_ + count);
     return traits_type::to_int_type(*gptr());
   }
@@ -94,17 +86,20 @@ std::string shortest(double value) {
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// The error text at the end of a run's transcript, without its leading line breaks and blanks
-// and the blanks after it: "Error:  damping value must be < 1".
-std::string error_text(const std::string& transcript) {
-  const std::size_t at = transcript.rfind("\n Error:  ");
-  if (at == std::string::npos) return "";
-  const std::size_t end = transcript.find_last_not_of(" \n");
-  return transcript.substr(at + 2, end + 1 - (at + 2));
+// The summary's first line, with its line end: a column for the name of each table.
+std::string summary_header() {
+  std::string header = "line,status,";
+  for (const TableOutput& table : TABLE_OUTPUTS) {
+    for (const char* c = table.role; *c != '\0'; ++c) header += static_cast<char>(std::tolower(*c));
+    header += "_table,";
+  }
+  return header +
+         "rows,excitation_hz,amplitude_g,damping_ratio,largest_peak_g,largest_peak_at_hz,"
+         "true_peak_g,true_peak_at_hz,under_read_percent,aligned_start_hz,message\r\n";
 }
 
 // The summary's row for one case, with its line end.
-std::string summary_row(long line, int status, const RunReport& run, const std::string& transcript) {
+std::string summary_row(long line, int status, const RunReport& run, const std::string& message) {
   const SineBaseInput& input = run.input;
   const bool computed = status == 0;
   // The true peak and what follows from it are defined for a positive excitation frequency on a
@@ -124,11 +119,11 @@ std::string summary_row(long line, int status, const RunReport& run, const std::
       aligned = shortest(aligned_start(fe, input.start_frequency_hz));
     }
   }
-  const std::string fields[] = {
-      std::to_string(line),
-      std::to_string(status),
-      summary_name(run.peak_table, run.peak_system_name),
-      summary_name(run.grms_table, run.grms_system_name),
+  std::vector<std::string> fields = {std::to_string(line), std::to_string(status)};
+  for (const RunReport::Table& table : run.tables) {
+    fields.push_back(summary_name(table.name, table.system_name));
+  }
+  fields.insert(fields.end(), {
       computed ? std::to_string(run.rows) : "",
       shortest(input.excitation_frequency_hz),
       shortest(input.input_amplitude_g),
@@ -139,8 +134,8 @@ std::string summary_row(long line, int status, const RunReport& run, const std::
       true_peak_at_hz,
       under_read,
       aligned,
-      computed ? "" : error_text(transcript),
-  };
+      message,
+  });
   std::string row;
   for (const std::string& field : fields) {
     if (!row.empty()) row += ',';
@@ -158,23 +153,21 @@ bool write_line(std::ostream& summary, const std::string& line) {
   return static_cast<bool>(summary.flush());
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 }  // namespace
 
 int run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect) {
   std::streambuf& text = *cases.rdbuf();
   int cases_run = 0;
   bool all_succeeded = true;
-  for (long line = 1; text.sgetc() != END; ++line) {
+  for (long line = 1; text.sgetc() != END_OF_TEXT; ++line) {
     // Step 1: a blank line or a comment is skipped; the blanks before a case are not its answers'
     // concern either.
-    while (is_blank(text.sgetc())) text.sbumpc();
+    while (is_white_space(text.sgetc()) && text.sgetc() != '\n') text.sbumpc();
     if (text.sgetc() == '\n') {
       text.sbumpc();
       continue;
     }
-    if (text.sgetc() == END) break;
+    if (text.sgetc() == END_OF_TEXT) break;
     CaseLine case_line(text);
     if (text.sgetc() == '#') {
       case_line.skip_rest();
@@ -183,20 +176,28 @@ int run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect
     // Step 2: the run, on this line alone; its row is written as soon as its tables are whole,
     // and where the summary cannot take it, the tables are given up and the batch ends: no
     // table is left that the summary does not list.
-    if (cases_run++ == 0 && !write_line(summary, std::string(BATCH_HEADER) + "\r\n")) break;
+    if (cases_run++ == 0 && !write_line(summary, summary_header())) break;
     std::istream answers(&case_line);
     std::ostringstream transcript;
-    RunReport run;
-    const auto record = [&] { return write_line(summary, summary_row(line, 0, run, "")); };
-    const int status = run_dialogue(answers, transcript, [] {}, &run, &protect, record);
+    DialogueOptions options;
+    options.protect = &protect;
+    options.record = [&](const RunReport& report) {
+      return write_line(summary, summary_row(line, 0, report, ""));
+    };
+    const RunOutcome outcome = run_dialogue(answers, transcript, options);
     case_line.skip_rest();
     renew_memory_reserve();  // where the run ran out of memory and said so
     if (!summary) break;
-    if (status != 0 && !write_line(summary, summary_row(line, status, run, transcript.str()))) break;
+    if (outcome.status != 0 &&
+        !write_line(summary, summary_row(line, outcome.status, outcome.report, outcome.message))) {
+      break;
+    }
     // Step 3: the tables it wrote are this batch's results, which no later case overwrites.
-    if (status != 0) all_succeeded = false;
-    protect.add(run.peak_file, "peak", static_cast<std::uint64_t>(line));
-    protect.add(run.grms_file, "GRMS", static_cast<std::uint64_t>(line));
+    if (outcome.status != 0) all_succeeded = false;
+    for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
+      protect.add(outcome.report.tables[which].file, TABLE_OUTPUTS[which].role,
+                  static_cast<std::uint64_t>(line));
+    }
   }
   if (cases_run == 0) return EXIT_NO_CASES;
   return all_succeeded ? 0 : EXIT_SOME_CASE_FAILED;

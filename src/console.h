@@ -4,7 +4,6 @@
 #define QUODREL_CONSOLE_H
 
 #include <cstddef>
-#include <filesystem>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -28,11 +27,9 @@ std::istream& standard_input();
 bool write_standard_output(const char* text, std::size_t length);
 bool flush_standard_output();
 
-// Writes a record (a line of a summary) to standard output at once and whole, past any buffer:
-// where standard output is a file and only part of the record could be written (a full disk, a
-// file size limit), the file is cut back to where the record began, so that it ends with the
-// last whole record. On failure returns false and sets errno. On Windows a console is given the
-// text as UTF-16, and anything else its bytes as they are (CR LF stays CR LF).
+// Writes a record (a summary's line) to standard output at once, past any buffer and text mode;
+// a file that takes only part of it is cut back to where it began. On failure returns false and
+// sets errno.
 bool write_record(const char* text, std::size_t length);
 
 // Standard output as a stream buffer that keeps the reason of its first failure; after it, every
@@ -56,16 +53,9 @@ class StandardOutput : public std::streambuf {
   Writes writes_;
 };
 
-// A name as the summary shows it, from the name as read and as the system reads it (see
-// system_name): on Windows the characters of the system's name, as UTF-8, when standard output
-// is a console (see write_standard_output), and the bytes that were read otherwise; on POSIX as
-// typed.
-std::string summary_name(const std::string& name, const std::filesystem::path& system_name);
-
-// Text from the user (a name) or the system as an error message shows it: as summary_name does,
-// and every character that could control the screen written \xNN.
-//   "pk\x1b[2J.txt" -> "pk\\x1b[2J.txt"
-std::string message_text(const std::string& text);
+// Whether standard output is a console that write_standard_output gives UTF-16 (Windows). Never
+// on POSIX.
+bool standard_output_is_console();
 
 // The key wait's prompt: the dialogue's last words, and what the wait shows on the terminal
 // (the console) itself where standard output goes elsewhere.
@@ -79,12 +69,9 @@ bool console_closes_with_this_process();
 // otherwise. An interruption calls it: async-signal-safe on POSIX.
 void restore_console_on_interruption();
 
-// Waits for one key press on the console device, not on standard input: answers still pending
-// there do not end the wait. The key is not echoed and needs no Enter; the console's settings
-// are restored afterwards, also when a signal or a console event ends the process meanwhile.
-// Where standard output is not that terminal, the prompt is shown on the terminal too, so that
-// the wait can be seen. Returns at once when there is no console or reading it fails, and when
-// no one could press a key (a run in the background of its terminal).
+// Waits for one key on the console itself (not standard input), unechoed, without Enter, the
+// console restored afterwards; shows the prompt there too where standard output goes elsewhere.
+// Returns at once where no one could press a key (no console, the background of a terminal).
 void wait_for_key();
 
 }  // namespace quodrel

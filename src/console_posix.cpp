@@ -15,7 +15,6 @@
 
 #include "answer_text.h"
 #include "console.h"
-#include "escaped_text.h"
 #include "signal_handlers_posix.h"
 #include "terminal_turn.h"
 
@@ -183,11 +182,7 @@ bool write_record(const char* text, std::size_t length) {
   return true;
 }
 
-std::string summary_name(const std::string& name, const std::filesystem::path&) { return name; }
-
-std::string message_text(const std::string& text) {
-  return escaped_utf8(text);  // a terminal today reads UTF-8
-}
+bool standard_output_is_console() { return false; }
 
 bool console_closes_with_this_process() { return false; }
 
@@ -198,14 +193,14 @@ void restore_console_on_interruption() {
 void wait_for_key() {
   const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal < 0) return;  // no controlling terminal: nothing to wait on
-  termios saved;
   if (in_foreground(terminal)) {
     if (!output_is_the_terminal()) {  // the prompt went elsewhere: the wait would not be seen
       [[maybe_unused]] const ssize_t shown = write(terminal, PRESS_ANY_KEY, sizeof PRESS_ANY_KEY - 1);
     }
+    // Waiting for the turn may take long; the wait checks the foreground again before raw mode.
     const TerminalTurn turn(terminal);
-    if (in_foreground(terminal) && tcgetattr(terminal, &saved) == 0 &&
-        !wait_in_raw_mode(terminal, saved)) {
+    termios saved;
+    if (tcgetattr(terminal, &saved) == 0 && !wait_in_raw_mode(terminal, saved)) {
       std::fprintf(stderr, "\n Error:  the terminal's settings could not be restored (%s); "
                            "type stty sane to repair them \n", std::strerror(errno));
     }

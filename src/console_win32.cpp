@@ -17,8 +17,6 @@
 #include "answer_text.h"
 #include "console.h"
 #include "console_win32.h"
-#include "escaped_text.h"
-#include "tables/windows_names.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -213,17 +211,7 @@ bool write_record(const char* text, std::size_t length) {
   return true;
 }
 
-std::string summary_name(const std::string& name, const std::filesystem::path& system_name) {
-  return output_is_console() && !system_name.empty() ? utf8_of(system_name.native()) : name;
-}
-
-std::string message_text(const std::string& text) {
-  // Where the bytes are as read, only C0 and DEL are sure to be controls whatever the code page;
-  // on the console, escaped as on a terminal that reads UTF-8.
-  std::wstring wide;
-  if (!output_is_console() || !decode_name(text, wide)) return escaped_controls(text);
-  return escaped_utf8(utf8_of(wide));
-}
+bool standard_output_is_console() { return output_is_console(); }
 
 void note_console_break(DWORD event) {
   if (g_break_event != nullptr && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {

@@ -14,33 +14,9 @@ namespace quodrel {
 
 namespace {
 
-// Both undos are async-signal-safe, and do nothing where nothing is to be undone.
-extern "C" void undo_and_end(int number) {
-  const int saved_errno = errno;
-  give_up_outputs_on_interruption();
-  restore_console_on_interruption();
-  end_by_signal(number);
-  errno = saved_errno;
-}
-
-// The deferrals that live now, and the signal mask from before the outermost one.
-int g_deferrals = 0;
-sigset_t g_mask_before;
-
-}  // namespace
-
-const sigset_t& ending_signal_set() {
-  static const sigset_t set = [] {
-    int numbers[96];
-    const std::size_t count = ending_signal_numbers(numbers, 96);
-    sigset_t numbers_set;
-    sigemptyset(&numbers_set);
-    for (std::size_t i = 0; i < count; ++i) sigaddset(&numbers_set, numbers[i]);
-    return numbers_set;
-  }();
-  return set;
-}
-
+// Every signal whose default action ends the process (with or without a core file) and that can
+// be caught: all but SIGKILL and those that stop, continue or are ignored by default. Not SIGPIPE
+// or SIGXFSZ, which the programs ignore, so that the write that meets them fails instead.
 std::size_t ending_signal_numbers(int* numbers, std::size_t capacity) {
   static const int FIXED[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
                               SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU,
@@ -67,6 +43,21 @@ std::size_t ending_signal_numbers(int* numbers, std::size_t capacity) {
   return count;
 }
 
+// The same as a set.
+const sigset_t& ending_signal_set() {
+  static const sigset_t set = [] {
+    int numbers[96];
+    const std::size_t count = ending_signal_numbers(numbers, 96);
+    sigset_t numbers_set;
+    sigemptyset(&numbers_set);
+    for (std::size_t i = 0; i < count; ++i) sigaddset(&numbers_set, numbers[i]);
+    return numbers_set;
+  }();
+  return set;
+}
+
+// Sets the signal back to its default action and sends it to the process, which ends by it once
+// the handler that calls this returns. Async-signal-safe.
 void end_by_signal(int number) {
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
@@ -75,36 +66,20 @@ void end_by_signal(int number) {
   raise(number);  // blocked until the handler returns, then ends the process
 }
 
-SignalHandlers::SignalHandlers(const int* numbers, std::size_t count, void (*handler)(int),
-                               const sigset_t& mask, int flags) {
-  struct sigaction installed = {};
-  installed.sa_handler = handler;
-  installed.sa_mask = mask;
-  installed.sa_flags = flags;
-  for (std::size_t i = 0; i < count && count_ < replaced_.size(); ++i) {
-    Replaced replaced{numbers[i], {}};
-    if (sigaction(numbers[i], nullptr, &replaced.previous) != 0) {
-      if (error_ == 0) error_ = errno;
-      continue;
-    }
-    if (replaced.previous.sa_handler != SIG_DFL || (replaced.previous.sa_flags & SA_SIGINFO) != 0) {
-      continue;  // ignored or handled: the process, or whoever started it, chose that
-    }
-    if (sigaction(numbers[i], &installed, nullptr) != 0) {
-      if (error_ == 0) error_ = errno;
-      continue;
-    }
-    replaced_[count_++] = replaced;
-  }
+// Both undos are async-signal-safe, and do nothing where nothing is to be undone.
+extern "C" void undo_and_end(int number) {
+  const int saved_errno = errno;
+  give_up_outputs_on_interruption();
+  restore_console_on_interruption();
+  end_by_signal(number);
+  errno = saved_errno;
 }
 
-SignalHandlers::~SignalHandlers() {
-  // Put back in reverse, so that the process ends up as it was whatever failed on the way in.
-  while (count_ > 0) {
-    const Replaced& replaced = replaced_[--count_];
-    sigaction(replaced.number, &replaced.previous, nullptr);  // a signal it installed: cannot fail
-  }
-}
+// The deferrals that live now, and the signal mask from before the outermost one.
+int g_deferrals = 0;
+sigset_t g_mask_before;
+
+}  // namespace
 
 struct Interruptions::Handlers {
   // One undo at a time: every ending signal waits while the handler runs.

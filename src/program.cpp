@@ -8,7 +8,7 @@
 #include "console.h"
 #include "interruptions.h"
 #include "memory_reserve.h"
-#include "quodrel.h"
+#include "dialogue.h"
 
 namespace quodrel {
 
@@ -26,7 +26,9 @@ int run_program() {
   }
   StandardOutput output(output_was_closed ? EBADF : 0);
   std::ostream out(&output);
-  int status = run_dialogue(standard_input(), out, wait_for_key);
+  DialogueOptions options;
+  options.wait_for_key = wait_for_key;
+  int status = run_dialogue(standard_input(), out, options).status;
   if (output.error() != 0) {
     std::fprintf(stderr, "quodrel: standard output: %s\n", std::strerror(output.error()));
     if (status == 0) status = EXIT_OUTPUT_FAILED;
@@ -34,7 +36,7 @@ int run_program() {
   // Started on a console of its own (a double-click), the window would close with the message.
   if (status != 0 && console_closes_with_this_process()) {
     const bool prompted = static_cast<bool>(out << PRESS_ANY_KEY << std::flush) ||
-                          std::fputs(PRESS_ANY_KEY, stderr) >= 0;  // output failed: status 3
+                          std::fputs(PRESS_ANY_KEY, stderr) >= 0;  // where output failed
     if (prompted) wait_for_key();
   }
   return status;

@@ -4,11 +4,9 @@
 
 namespace quodrel {
 
-// The program as started: the standard streams made safe, the dialogue on them and the key wait
-// on the console. When writing to standard output failed, or it was closed at the start, says
-// why on standard error and returns EXIT_OUTPUT_FAILED in place of 0. On a console of its own
-// (a double-click), a run that ends with an error waits for a key too, so that the window does
-// not close with the message.
+// The program as started: the dialogue on the standard streams, the key wait on the console (on a
+// console of its own also after an error). Returns the exit status, EXIT_OUTPUT_FAILED in place
+// of 0 where standard output failed.
 int run_program();
 
 }  // namespace quodrel

@@ -33,16 +33,6 @@ class SignalHandlers {
   int error_ = 0;
 };
 
-// Every signal whose default action ends the process (with or without a core file) and that can
-// be caught: all but SIGKILL and those that stop, continue or are ignored by default. Not SIGPIPE
-// or SIGXFSZ, which the programs ignore, so that the write that meets them fails instead.
-const sigset_t& ending_signal_set();
-std::size_t ending_signal_numbers(int* numbers, std::size_t capacity);
-
-// Sets the signal back to its default action and sends it to the process, which ends by it once
-// the handler that calls this returns. Async-signal-safe.
-void end_by_signal(int number);
-
 }  // namespace quodrel
 
 #endif

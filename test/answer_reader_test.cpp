@@ -17,6 +17,12 @@
 namespace quodrel {
 namespace {
 
+// A word's start, without its length.
+bool read_word(AnswerReader& reader, std::string& word) {
+  std::uint64_t length = 0;
+  return reader.read_word(word, length);
+}
+
 constexpr std::size_t LONGEST_WORD = 1 << 20;
 
 // Performs one read per letter of `kinds` (r: real, i: integer, w: word) on `input`, read as the
@@ -42,14 +48,14 @@ std::string reads(const std::string& input, const std::string& kinds) {
       std::snprintf(text, sizeof text, ok ? "%d" : "fail(%d)", static_cast<int>(integer));
     } else {
       std::string word = "7";
-      const bool ok = reader.read_word(word);
+      const bool ok = read_word(reader, word);
       std::snprintf(text, sizeof text, ok ? "%s" : "fail(%s)", word.c_str());
     }
     outcome += text;
     outcome += ' ';
   }
   outcome += "| rest";
-  for (std::string word; reader.read_word(word);) outcome += " " + word;
+  for (std::string word; read_word(reader, word);) outcome += " " + word;
   return outcome;
 }
 
@@ -151,7 +157,7 @@ TEST(AnswerReader, TheEndOfInputIsFinal) {
   EXPECT_FALSE(reader.read_real(real));
   EXPECT_FALSE(reader.read_real(real)) << "a read after the end asked the stream again";
   std::string word = "7";
-  EXPECT_FALSE(reader.read_word(word));
+  EXPECT_FALSE(read_word(reader, word));
   EXPECT_EQ(real, 1);
   EXPECT_EQ(word, "7");
 }
@@ -204,7 +210,7 @@ TEST(AnswerReader, WordsKeepEveryByteButWhiteSpace) {
   std::istringstream in(std::string("a\0b\xff\xe9 c", 7));
   AnswerReader reader(in, LONGEST_WORD);
   std::string word;
-  ASSERT_TRUE(reader.read_word(word));
+  ASSERT_TRUE(read_word(reader, word));
   EXPECT_EQ(word, std::string("a\0b\xff\xe9", 5));
 }
 
@@ -214,7 +220,7 @@ TEST(AnswerReader, LongAnswersAreReadWhole) {
   AnswerReader reader(in, LONGEST_WORD);
   std::string word;
   double real = 0;
-  ASSERT_TRUE(reader.read_word(word));
+  ASSERT_TRUE(read_word(reader, word));
   EXPECT_EQ(word, name);
   ASSERT_TRUE(reader.read_real(real));
   EXPECT_DOUBLE_EQ(real, 3.333333333333333);
@@ -260,7 +266,7 @@ TEST(AnswerReader, NumbersOfAnyLengthRoundAsTheWholeTextDenotes) {
     ASSERT_TRUE(reader.read_real(real)) << c.input.substr(0, 60);
     EXPECT_EQ(real, c.value) << c.input.substr(0, 60);
     std::string word;
-    EXPECT_TRUE(reader.read_word(word) && word == "rest") << c.input.substr(0, 60);
+    EXPECT_TRUE(read_word(reader, word) && word == "rest") << c.input.substr(0, 60);
   }
 }
 

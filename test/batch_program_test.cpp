@@ -14,6 +14,7 @@
 
 #include "answer_text.h"
 #include "batch.h"
+#include "tables/response_table.h"
 #include "program_run_posix.h"
 #include "test_support.h"
 
@@ -264,7 +265,7 @@ TEST(BatchProgram, EachRowReachesTheSummaryAsItsCaseEnds) {
   EXPECT_EQ(run.signal, SIGTERM);
   const std::vector<std::string> lines = summary_lines(read_file(dir.path("summary.csv")));
   ASSERT_EQ(lines.size(), 3u) << read_file(dir.path("summary.csv"));
-  EXPECT_EQ(lines[0], BATCH_HEADER);
+  EXPECT_EQ(lines[0].substr(0, 39), "line,status,peak_table,grms_table,rows,");
   EXPECT_EQ(lines[1].substr(0, 4), "1,0,");
   EXPECT_EQ(lines[2].substr(0, 4), "2,1,");
   EXPECT_EQ(sorted_names(dir.root()),

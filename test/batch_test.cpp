@@ -15,6 +15,12 @@
 namespace quodrel {
 namespace {
 
+// The summary's first line, as the README and the manual page show it.
+const std::string SUMMARY_HEADER =
+    "line,status,peak_table,grms_table,rows,excitation_hz,amplitude_g,damping_ratio,"
+    "largest_peak_g,largest_peak_at_hz,true_peak_g,true_peak_at_hz,under_read_percent,"
+    "aligned_start_hz,message\r\n";
+
 using namespace test;
 namespace fs = std::filesystem;
 
@@ -71,7 +77,7 @@ struct BatchRun {
 
   // A column of a row, by its name in the header.
   std::string field(std::size_t row, const std::string& column) const {
-    const std::string header = BATCH_HEADER;
+    const std::string header = summary.substr(0, summary.find("\r\n"));
     std::size_t index = 0;
     for (std::size_t at = 0; at < header.find(column); ++at) index += header[at] == ',' ? 1 : 0;
     return rows.at(row).at(index);
@@ -88,7 +94,7 @@ TEST(Batch, EachCaseLineIsOneRunWithTheProgramsTables) {
       "100 2 2 10 10 20 q-pk.txt q-rms.txt\r\n"
       "100 2 1 0.05 10 20 last-pk.txt last-rms.txt");  // no line break at the end
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.summary.substr(0, sizeof BATCH_HEADER + 1), BATCH_HEADER + std::string("\r\n"));
+  EXPECT_EQ(run.summary.substr(0, run.summary.find("\r\n") + 2), SUMMARY_HEADER);
   ASSERT_EQ(run.rows.size(), 3u) << run.summary;
   const char* const lines[] = {"2", "6", "7"};
   for (std::size_t row = 0; row < 3; ++row) {

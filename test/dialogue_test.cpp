@@ -10,7 +10,7 @@
 
 #include "dialogue_texts.h"
 #include "escaped_text.h"
-#include "quodrel.h"
+#include "dialogue.h"
 #include "tables/response_table.h"
 #include "test_support.h"
 
@@ -36,11 +36,13 @@ struct DialogueRun {
     std::filesystem::current_path(dir.root());
     std::istringstream in(answers + " " + names + "\n");
     std::ostringstream out;
-    status = run_dialogue(in, out, [this] {
+    DialogueOptions options;
+    options.wait_for_key = [this] {
       ++key_waits;
       peak_at_key_wait = read_file("pk.txt");
       grms_at_key_wait = read_file("rms.txt");
-    });
+    };
+    status = run_dialogue(in, out, options).status;
     std::filesystem::current_path(previous);
     output = out.str();
     if (file_exists(dir.path("pk.txt"))) peak_table = read_file(dir.path("pk.txt"));

@@ -10,7 +10,16 @@
 #include <cstring>
 #include <string>
 
+#include "tables/response_table.h"
+
 namespace quodrel::test {
+
+// The program's format as a value: format_table_number(10) -> "   1.0000e+001".
+inline TableNumber format_table_number(double x) {
+  TableNumber field;
+  quodrel::format_table_number(x, field.data());
+  return field;
+}
 
 inline std::string reference_format(double x) {
   if (std::isnan(x)) return "           NaN";

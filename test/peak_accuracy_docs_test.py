@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The accuracy tables in the README and the manual page are what tools/peak-accuracy prints."""
+"""The accuracy tables in doc/accuracy.md and the manual page are what tools/peak-accuracy prints."""
 import pathlib
 import subprocess
 import sys
@@ -14,8 +14,8 @@ def script_output(*arguments):
 
 
 class PeakAccuracyDocs(unittest.TestCase):
-    def test_the_readme_holds_the_scripts_table(self):
-        self.assertIn(script_output(), (ROOT / "README.md").read_text())
+    def test_the_accuracy_notes_hold_the_scripts_table(self):
+        self.assertIn(script_output(), (ROOT / "doc" / "accuracy.md").read_text())
 
     def test_the_manual_page_holds_the_scripts_table(self):
         self.assertIn(script_output("--roff"), (ROOT / "doc" / "quodrel.1").read_text())

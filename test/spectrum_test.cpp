@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "number_reference.h"
 #include "spectrum/spectrum.h"
 #include "tables/response_table.h"
 
@@ -86,8 +87,8 @@ TEST(Response, AtResonance) {
   EXPECT_NEAR(point.peak_accel_g, 2 * root_101, 1e-13 * root_101);
   EXPECT_NEAR(point.rms_accel_g, 0.707 * 2 * root_101, 1e-13 * root_101);
   // As the tables print them.
-  const TableNumber peak = format_table_number(point.peak_accel_g);
-  const TableNumber rms = format_table_number(point.rms_accel_g);
+  const TableNumber peak = test::format_table_number(point.peak_accel_g);
+  const TableNumber rms = test::format_table_number(point.rms_accel_g);
   EXPECT_EQ(std::string(peak.data(), peak.size()), "   2.0100e+001");
   EXPECT_EQ(std::string(rms.data(), rms.size()), "   1.4211e+001");
 }

@@ -19,7 +19,7 @@ namespace quodrel {
 namespace {
 
 std::string formatted(double x) {
-  const TableNumber text = format_table_number(x);
+  const TableNumber text = test::format_table_number(x);
   return std::string(text.data(), text.size());
 }
 
@@ -167,7 +167,7 @@ class FastAndExact {
  public:
   void check(double x) {
     ++checked_;
-    const TableNumber fast = format_table_number(x);
+    const TableNumber fast = test::format_table_number(x);
     const TableNumber exact = format_table_number_by_conversion(x);
     if (fast != exact && differences_++ < 20) {
       ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << "): "

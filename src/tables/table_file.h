@@ -69,12 +69,9 @@ struct TableFile {
   bool given_up = false;  // by an interruption: nothing more is written to it
 };
 
-// Opens the file for writing without emptying it, creating it where there is none (behind a
-// dangling symbolic link too: where the link leads). A regular file that it creates is guarded at
-// once; call it within DeferredInterruptions, so that no interruption finds the file unguarded.
-// On Windows a name that resolves to a device is refused first, and a full path too long for
-// the plain form is given in its long form (\\?\C:\...). On failure returns false with the
-// reason; the file is not open then.
+// Opens the file for writing without emptying it, or creates it (where a dangling link leads),
+// guarded at once: call it within DeferredInterruptions. Windows refuses a device, and gives a
+// long path in its \\?\ form. On failure returns false with the reason.
 bool open_file(const std::filesystem::path& path, TableFile& file, std::string& reason);
 
 // Guards a regular file that existed, then empties it through its handle (within
@@ -88,11 +85,9 @@ bool close_file(TableFile& file, std::string& reason);
 // The file is whole: it is no longer guarded, and no failure or interruption gives it up.
 void keep_file(TableFile& file);
 
-// Gives up the file of an incomplete table and closes it. A regular file that this run created
-// or emptied is removed where it really is, but only while that place still holds this very
-// file; where the file has other names (hard links) it is emptied first, so that no partial row
-// survives under them; where it cannot be removed it is emptied, through the handle while that
-// is open. Nothing else is touched: not a FIFO or a device, and not a file that took its place.
+// Gives up an incomplete table's file and closes it: removes it where it really is while that
+// place still holds it (emptied first where it has other names), else empties it. A FIFO, a
+// device or a file that took its place is never touched.
 enum class Removal { not_needed, removed, emptied_and_removed, emptied, failed };
 Removal remove_incomplete_file(TableFile& file, std::string& reason);
 

@@ -86,7 +86,7 @@ TableNumber format_table_number_by_conversion(double x) {
   return laid_out(x < 0, kept, exponent);  // -0.0 is not below zero and has no sign
 }
 
-void write_table_number(double x, char* out) {
+void format_table_number(double x, char* out) {
   // Step 1: what is not a number of the form, and zero, as the conversion writes them.
   if (!std::isfinite(x) || x == 0) {
     const TableNumber text = format_table_number_by_conversion(x);
@@ -140,12 +140,6 @@ void write_table_number(double x, char* out) {
     ++exponent;
   }
   lay_out(out, x < 0, kept, exponent);
-}
-
-TableNumber format_table_number(double x) {
-  TableNumber field;
-  write_table_number(x, field.data());
-  return field;
 }
 
 }  // namespace quodrel

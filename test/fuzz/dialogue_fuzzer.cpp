@@ -21,7 +21,7 @@
 
 #include "answer_text.h"
 #include "fuzz_check.h"
-#include "quodrel.h"
+#include "dialogue.h"
 #include "tables/response_table.h"
 
 namespace {
@@ -92,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istream in(&text);
   std::ostringstream out;
   int key_waits = 0;
-  const int status = quodrel::run_dialogue(in, out, [&key_waits] { ++key_waits; });
+  quodrel::DialogueOptions options;
+  options.wait_for_key = [&key_waits] { ++key_waits; };
+  const int status = quodrel::run_dialogue(in, out, options).status;
   const std::string output = out.str();
 
   std::map<std::string, std::vector<std::string>> tables;  // by file name

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double x;
   std::memcpy(&x, data, sizeof x);
 
-  const quodrel::TableNumber field = quodrel::format_table_number(x);
+  const quodrel::TableNumber field = quodrel::test::format_table_number(x);
   const std::string text(field.data(), field.size());
   FUZZ_CHECK(field == quodrel::format_table_number_by_conversion(x));
   FUZZ_CHECK(text == quodrel::test::reference_format(x));

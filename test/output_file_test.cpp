@@ -1,6 +1,6 @@
-// The table files in-process: creating, refusing, and giving up a failed run's tables. What only
-// this level shows: a file replaced under the table's name between opening and removing, and
-// symbolic links, on every platform that has them.
+// A run's output files in-process: creating, refusing, and giving up a failed run's outputs. What
+// only this level shows: a file replaced under the output's name between opening and removing,
+// links of both kinds, and a close that fails, on every platform that has them.
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shown_names.h"
+#include "tables/output_file.h"
 #include "tables/response_table.h"
 #include "test_support.h"
 
@@ -21,32 +23,39 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-Removal give_up(ResponseTable& table) {
+Removal give_up(OutputFile& table) {
   std::string reason;
-  return remove_incomplete_table(table, reason);
+  return give_up_output(table, reason);
+}
+
+// Opens the named file as output `which` of the list (its first, by default).
+bool open_named(OutputFiles outputs, const std::string& name, std::size_t which = 0) {
+  return open_output(outputs, which, name, name.size());
 }
 
 // Writes one row into `table`'s file.
-void write_one_row(ResponseTable& table) {
+void write_one_row(OutputFile& table) {
   const std::string row = "   1.0000e+000 \t    2.0000e+000\r\n";
   std::string reason;
   ASSERT_TRUE(write_file(table.file, row.data(), row.size(), reason)) << reason;
 }
 
-TEST(ResponseTable, AnIncompleteTableIsRemovedOnlyWhileItsPlaceHoldsIt) {
+TEST(OutputFile, AnIncompleteTableIsRemovedOnlyWhileItsPlaceHoldsIt) {
   ScratchDir dir;
   const std::string name = dir.path("pk.txt");
   write_file(name, "an older table");
-  ResponseTable table;
-  ASSERT_TRUE(open_table(table, name)) << table.error;
+  std::array<OutputFile, 1> outputs;
+  OutputFile& table = outputs[0];
+  ASSERT_TRUE(open_named(outputs, name)) << table.error;
   EXPECT_EQ(read_file(name), "") << "not emptied";
   EXPECT_EQ(give_up(table), Removal::removed);
   EXPECT_FALSE(file_exists(name));
 
   // Another file has taken the name since the run opened it: that file is not the run's to
   // remove; the run's own file, wherever it went, is emptied through the handle it holds.
-  ResponseTable replaced;
-  ASSERT_TRUE(open_table(replaced, name)) << replaced.error;
+  std::array<OutputFile, 1> replacing;
+  OutputFile& replaced = replacing[0];
+  ASSERT_TRUE(open_named(replacing, name)) << replaced.error;
   write_one_row(replaced);
   fs::rename(name, dir.path("moved.txt"));
   write_file(dir.path("other.txt"), "someone else's");
@@ -57,15 +66,17 @@ TEST(ResponseTable, AnIncompleteTableIsRemovedOnlyWhileItsPlaceHoldsIt) {
 
   // A table that was never opened has nothing to remove, even where its name leads to a file;
   // nor has a refused one, whose file stays as it was.
-  ResponseTable missing;
-  EXPECT_FALSE(open_table(missing, dir.path("no/such/folder/pk.txt")));
+  std::array<OutputFile, 1> missing_one;
+  OutputFile& missing = missing_one[0];
+  EXPECT_FALSE(open_named(missing_one, dir.path("no/such/folder/pk.txt")));
   EXPECT_NE(missing.error, "");
   EXPECT_EQ(give_up(missing), Removal::not_needed);
-  ResponseTable first;
-  ASSERT_TRUE(open_table(first, dir.path("a.txt"))) << first.error;
+  std::array<OutputFile, 2> pair;
+  OutputFile& first = pair[0];
+  OutputFile& refused = pair[1];
+  ASSERT_TRUE(open_named(pair, dir.path("a.txt"))) << first.error;
   write_one_row(first);
-  ResponseTable refused;
-  EXPECT_FALSE(open_table(refused, dir.path("./a.txt"), &first));
+  EXPECT_FALSE(open_named(pair, dir.path("./a.txt"), 1));
   EXPECT_EQ(refused.error, "names the same file as " + dir.path("a.txt"));
   EXPECT_EQ(give_up(refused), Removal::not_needed);
   EXPECT_EQ(read_file(dir.path("a.txt")).size(), static_cast<std::size_t>(TABLE_ROW_LENGTH));
@@ -74,7 +85,7 @@ TEST(ResponseTable, AnIncompleteTableIsRemovedOnlyWhileItsPlaceHoldsIt) {
 
 // A table behind a symbolic link is written, and removed, where the link leads; the link stays
 // as the user made it, dangling again if it was dangling before.
-TEST(ResponseTable, ATableBehindALinkIsRemovedWhereItIs) {
+TEST(OutputFile, ATableBehindALinkIsRemovedWhereItIs) {
   ScratchDir dir;
   std::error_code no_links;
   fs::create_symlink("target.txt", dir.path("link.txt"), no_links);
@@ -93,12 +104,14 @@ TEST(ResponseTable, ATableBehindALinkIsRemovedWhereItIs) {
     write_file(dir.path("target.txt"), "precious");
     const fs::path previous = fs::current_path();
     fs::current_path(dir.root());
-    ResponseTable table;
-    open_table(table, c.name);
-    const std::string location = real_location(table);
+    std::array<OutputFile, 1> outputs;
+    OutputFile& table = outputs[0];
+    open_named(outputs, c.name);
+    const std::string shown = shown_output(table);
     fs::current_path(previous);
     ASSERT_EQ(table.error, "") << c.name;
-    EXPECT_EQ(location, fs::path(c.real).make_preferred().u8string()) << c.name;
+    EXPECT_EQ(shown, std::string(c.name) + " (" + fs::path(c.real).make_preferred().u8string() + ")")
+        << c.name;
     write_one_row(table);
     EXPECT_EQ(read_file(dir.path(c.real)).size(), static_cast<std::size_t>(TABLE_ROW_LENGTH))
         << c.name;
@@ -112,22 +125,22 @@ TEST(ResponseTable, ATableBehindALinkIsRemovedWhereItIs) {
 // An interruption (a signal on POSIX, a console event on Windows; its handler calls this) gives up
 // the tables that the run created or emptied and has not closed, and leaves the others alone:
 // a table already closed, a FIFO or a device, a file the run refused.
-TEST(ResponseTable, AnInterruptionGivesUpTheTablesStillOpen) {
+TEST(OutputFile, AnInterruptionGivesUpTheTablesStillOpen) {
   ScratchDir dir;
   write_file(dir.path("old.txt"), "an older table");
-  ResponseTable closed;
-  ASSERT_TRUE(open_table(closed, dir.path("closed.txt"))) << closed.error;
-  write_one_row(closed);
-  close_table(closed);
-  keep_file(closed.file);
-  ResponseTable emptied;
-  ASSERT_TRUE(open_table(emptied, dir.path("old.txt"))) << emptied.error;
-  ResponseTable created;
-  ASSERT_TRUE(open_table(created, dir.path("new.txt"), &emptied)) << created.error;
+  std::array<OutputFile, 1> kept;
+  ASSERT_TRUE(open_named(kept, dir.path("closed.txt"))) << kept[0].error;
+  write_one_row(kept[0]);
+  close_outputs(kept);
+  keep_outputs(kept);
+  std::array<OutputFile, 2> open;
+  OutputFile& emptied = open[0];
+  OutputFile& created = open[1];
+  ASSERT_TRUE(open_named(open, dir.path("old.txt"))) << emptied.error;
+  ASSERT_TRUE(open_named(open, dir.path("new.txt"), 1)) << created.error;
   write_one_row(created);
   give_up_outputs_on_interruption();
-  close_table(emptied);  // the process would end here, and its handles close
-  close_table(created);
+  close_outputs(open);  // the process would end here, and its handles close
   EXPECT_FALSE(file_exists(dir.path("old.txt")));
   EXPECT_FALSE(file_exists(dir.path("new.txt")));
   EXPECT_EQ(read_file(dir.path("closed.txt")).size(), static_cast<std::size_t>(TABLE_ROW_LENGTH));
@@ -135,14 +148,15 @@ TEST(ResponseTable, AnInterruptionGivesUpTheTablesStillOpen) {
 
 // A table whose file has another name (a hard link) is emptied before its name is removed, so
 // that no partial row survives under the other name.
-TEST(ResponseTable, AHardLinkedTableIsEmptiedBeforeItsNameIsRemoved) {
+TEST(OutputFile, AHardLinkedTableIsEmptiedBeforeItsNameIsRemoved) {
   ScratchDir dir;
   write_file(dir.path("keep.txt"), "an older table");
   std::error_code no_links;
   fs::create_hard_link(dir.path("keep.txt"), dir.path("pk.txt"), no_links);
   if (no_links) GTEST_SKIP() << "no hard links here: " << no_links.message();
-  ResponseTable table;
-  ASSERT_TRUE(open_table(table, dir.path("pk.txt"))) << table.error;
+  std::array<OutputFile, 1> outputs;
+  OutputFile& table = outputs[0];
+  ASSERT_TRUE(open_named(outputs, dir.path("pk.txt"))) << table.error;
   write_one_row(table);
   EXPECT_EQ(read_file(dir.path("keep.txt")).size(), static_cast<std::size_t>(TABLE_ROW_LENGTH));
   EXPECT_EQ(give_up(table), Removal::emptied_and_removed);
@@ -153,17 +167,18 @@ TEST(ResponseTable, AHardLinkedTableIsEmptiedBeforeItsNameIsRemoved) {
 // A table whose close fails (a network file system reports a write error there) is not whole: it
 // stays the run's to give up, and is removed like any incomplete table. The handle is closed
 // behind the table's back, so that its own close fails.
-TEST(ResponseTable, ATableWhoseCloseFailsIsStillGivenUp) {
+TEST(OutputFile, ATableWhoseCloseFailsIsStillGivenUp) {
   ScratchDir dir;
-  ResponseTable table;
-  ASSERT_TRUE(open_table(table, dir.path("pk.txt"))) << table.error;
+  std::array<OutputFile, 1> outputs;
+  OutputFile& table = outputs[0];
+  ASSERT_TRUE(open_named(outputs, dir.path("pk.txt"))) << table.error;
   write_one_row(table);
 #ifdef _WIN32
   CloseHandle(reinterpret_cast<HANDLE>(table.file.handle));
 #else
   close(static_cast<int>(table.file.handle));
 #endif
-  close_table(table);
+  close_outputs(outputs);
   EXPECT_NE(table.error, "");
   EXPECT_EQ(give_up(table), Removal::removed);
   EXPECT_FALSE(file_exists(dir.path("pk.txt")));

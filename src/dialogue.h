@@ -1,0 +1,83 @@
+// The program's dialogue: one run from the banner to the key wait, the tables it writes, and
+// what happened, as a value.
+#ifndef QUODREL_DIALOGUE_H
+#define QUODREL_DIALOGUE_H
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <iterator>
+#include <limits>
+#include <string>
+
+#include "spectrum/spectrum.h"
+#include "tables/protected_files.h"
+#include "tables/response_table.h"
+
+namespace quodrel {
+
+constexpr int EXIT_DAMPING_REFUSED = 1;  // a damping ratio of 1 or more
+constexpr int EXIT_TABLE_FAILED = 2;     // a table could not be created, written or closed
+constexpr int EXIT_OUTPUT_FAILED = 3;    // the tables are whole, but standard output failed
+
+// A table of the run, in the order the dialogue asks for their names: the question, the
+// summary's name for its second column, what a batch calls it ("the peak table of line 3"), and
+// the response it holds beside each natural frequency.
+struct TableOutput {
+  const char* prompt;
+  const char* column;
+  const char* role;
+  double ResponsePoint::*value;
+};
+inline constexpr TableOutput TABLE_OUTPUTS[] = {
+    {"\n\n Enter the output filename for peak G response: \n", "accel (G peak) ", "peak",
+     &ResponsePoint::peak_accel_g},
+    {"\n\n Enter the output filename for GRMS response: \n", "accel (GRMS)   ", "GRMS",
+     &ResponsePoint::rms_accel_g},
+};
+constexpr std::size_t TABLE_COUNT = std::size(TABLE_OUTPUTS);
+
+// What a run read, computed and wrote, noted as it goes.
+struct RunReport {
+  struct Table {
+    std::string name;                      // as read (of a name too long, its start)
+    std::filesystem::path system_name;     // as the system reads it
+    FileIdentity file;                     // written whole, for a later run to refuse
+  };
+  SineBaseInput input;  // as read; the damping as a ratio, also after a Q
+  std::array<Table, TABLE_COUNT> tables;
+  int rows = 0;  // per table; 0 where the run ended before the rows
+  static constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+  double first_hz = NONE, last_hz = NONE;  // the grid's first and last natural frequency
+  double largest_peak_g = NONE;            // the largest |peak_accel_g| over the grid, as computed
+  double largest_peak_at_hz = NONE;        // the first natural frequency where it occurs
+};
+
+// How a run ended.
+struct RunOutcome {
+  int status = 0;  // 0, EXIT_DAMPING_REFUSED or EXIT_TABLE_FAILED
+  // The message of a run that ended early, as the transcript shows it from its "Error:" on,
+  // without the blanks and line breaks around it: "Error:  damping value must be < 1".
+  std::string message;
+  RunReport report;
+};
+
+struct DialogueOptions {
+  std::function<void()> wait_for_key;  // the key wait at the end of a run that wrote its tables
+  const ProtectedFiles* protect = nullptr;  // a table on one of these is refused (a batch's)
+  // Called once the tables are whole, before an interruption can end the run, with what the run
+  // noted: a batch records the case there. Where it returns false, the tables are given up.
+  std::function<bool(const RunReport&)> record;
+};
+
+// The whole run: banner, questions, damping check, the tables, the calculation, the summary and
+// the key wait. Reads the answers (text, see AnswerText) from `in` and writes the dialogue to
+// `out`, flushing it before every read and before the wait. Where `out` has failed, the key wait
+// is left out: no one saw its prompt.
+RunOutcome run_dialogue(std::istream& in, std::ostream& out, const DialogueOptions& options);
+
+}  // namespace quodrel
+
+#endif
