@@ -150,8 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       const std::optional<std::string> expected = model.read_word();
       const std::string before = word;
-      FUZZ_CHECK(reader.read_word(word) == expected.has_value());
+      std::uint64_t length = 0;
+      FUZZ_CHECK(reader.read_word(word, length) == expected.has_value());
       FUZZ_CHECK(word == expected.value_or(before));
+      if (expected.has_value()) FUZZ_CHECK(length == word.size());
     }
   }
 
@@ -160,10 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t words = 0;
   for (;;) {
     const std::optional<std::string> expected = model.read_word();
-    const bool read = reader.read_word(word);
+    std::uint64_t length = 0;
+    const bool read = reader.read_word(word, length);
     FUZZ_CHECK(read == expected.has_value());
     if (!read) break;
     FUZZ_CHECK(word == *expected);
+    FUZZ_CHECK(length == word.size());
     FUZZ_CHECK(!word.empty());
     for (const char c : word) FUZZ_CHECK(!is_white_space(c));
     FUZZ_CHECK(++words <= 2 * pending.size());
