@@ -142,6 +142,21 @@ bool AnswerReader::read_integer(std::int32_t& target) {
   return true;
 }
 
+std::string AnswerReader::next_word(std::size_t limit) {
+  std::string word;
+  if (!skip_white_space()) return word;
+  for (int c = peek(); word.size() < limit && c != END_OF_TEXT && !is_white_space(c);
+       c = peek(word.size())) {
+    word += static_cast<char>(c);
+  }
+  return word;
+}
+
+bool AnswerReader::at_word_end() {
+  const int c = peek();
+  return c == END_OF_TEXT || is_white_space(c);
+}
+
 bool AnswerReader::read_word(std::string& target, std::uint64_t& length) {
   if (!skip_white_space()) return false;
   target.clear();

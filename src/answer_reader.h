@@ -34,9 +34,15 @@ class AnswerReader {
   // `target`, and its whole length into `length`.
   bool read_word(std::string& target, std::uint64_t& length);
 
+  // The next word, of at most `limit` bytes, without reading it (the white space before it is
+  // skipped); "" at the end of input.
+  std::string next_word(std::size_t limit);
+  // Whether the text that follows is white space or the end: the last read took a whole word.
+  bool at_word_end();
+
  private:
   // The character `ahead` places after the next unconsumed one, or EOF. Reads look at most three
-  // characters ahead.
+  // characters ahead; next_word as far as its limit.
   int peek(std::size_t ahead = 0);
   // Consumes `count` characters that have been peeked at.
   void consume(std::size_t count = 1);

@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "answer_text.h"
@@ -75,7 +78,10 @@ void write_field(std::string& out, const std::string& field) {
     return;
   }
   out += '"';
-  for (const char c : field) out += c == '"' ? "\"\"" : std::string(1, c);
+  for (const char c : field) {
+    if (c == '"') out += '"';  // doubled
+    out += c;
+  }
   out += '"';
 }
 
@@ -95,29 +101,79 @@ std::string summary_header() {
   }
   return header +
          "rows,excitation_hz,amplitude_g,damping_ratio,largest_peak_g,largest_peak_at_hz,"
-         "true_peak_g,true_peak_at_hz,under_read_percent,aligned_start_hz,message\r\n";
+         "true_peak_g,true_peak_at_hz,under_read_percent,aligned_start_hz,message,warnings\r\n";
+}
+
+// Whether a name reads as a number, also with a decimal comma: "10", "0,05", ",05".
+bool reads_as_number(std::string name) {
+  if (name.empty() || std::string_view("0123456789+-.,").find(name[0]) == std::string_view::npos) {
+    return false;  // most names, at once
+  }
+  const std::size_t comma = name.find(',');
+  if (comma != std::string::npos) name[comma] = '.';
+  double value = 0;
+  const char* end = name.data() + name.size();
+  const std::from_chars_result read = std::from_chars(name.data(), end, value);
+  return !name.empty() && read.ptr == end && read.ec == std::errc();
+}
+
+// What a user can act on in a case: the answers that did not read as meant, and a range that
+// cannot show what the tables are for. "" where there is nothing, else joined by "; ".
+std::string warnings_of(int status, const RunReport& run) {
+  std::vector<std::string> warnings;
+  if (!run.unread.empty()) warnings.push_back(run.unread);
+  for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
+    if (reads_as_number(run.tables[which].name)) {
+      warnings.push_back(std::string("the ") + TABLE_OUTPUTS[which].role + " table's name `" +
+                         run.tables[which].name + "` reads as a number");
+    }
+  }
+  if (status == 0) {
+    const SineBaseInput& input = run.input;
+    const double start = input.start_frequency_hz, final = input.final_frequency_hz;
+    const double fe = input.excitation_frequency_hz;
+    if (start == 0) warnings.push_back("the starting frequency is 0: every row is NaN");
+    if (start < 0) warnings.push_back("the starting frequency is below 0: so is every natural frequency");
+    if (final < start) warnings.push_back("the final frequency is below the starting frequency: one row");
+    if (start > 0 && run.rows == GRID_CAPACITY && std::pow(2.0, GRID_STEP_OCTAVES) * run.last_hz <= final) {
+      warnings.push_back("the grid ends at its 1,000th point, " + shortest(run.last_hz) +
+                         " Hz, below the final frequency, " + shortest(final) + " Hz");
+    }
+    const double high = std::max(final, run.last_hz);
+    if (start > 0 && (fe < start || fe > high)) {
+      warnings.push_back("the excitation frequency, " + shortest(fe) + " Hz, lies outside the range " +
+                         shortest(start) + " to " + shortest(high) + " Hz: the tables hold no resonance");
+    }
+  }
+  std::string joined;
+  for (const std::string& warning : warnings) joined += (joined.empty() ? "" : "; ") + warning;
+  return joined;
 }
 
 // The summary's row for one case, with its line end.
-std::string summary_row(long line, int status, const RunReport& run, const std::string& message) {
+std::string summary_row(long line, int status, const RunReport& run, const std::string& message,
+                        const std::string& warnings) {
   const SineBaseInput& input = run.input;
   const bool computed = status == 0;
   // The true peak and what follows from it are defined for a positive excitation frequency on a
-  // positive grid.
+  // positive grid, over the range asked for: from the start to the final frequency or the grid's
+  // last, whichever is higher.
+  const double high_hz = std::max(input.final_frequency_hz, run.last_hz);
   const bool defined = computed && input.excitation_frequency_hz > 0 &&
                        std::isfinite(input.excitation_frequency_hz) && run.first_hz > 0;
   std::string true_peak_g, true_peak_at_hz, under_read, aligned;
   if (defined) {
-    const Peak peak = true_peak(input, run.first_hz, run.last_hz);
+    const Peak peak = true_peak(input, run.first_hz, high_hz);
     true_peak_g = shortest(peak.accel_g);
     true_peak_at_hz = shortest(peak.at_hz);
     if (peak.accel_g > 0 && std::isfinite(peak.accel_g)) {
       under_read = shortest(100 * (peak.accel_g - run.largest_peak_g) / peak.accel_g);
     }
     const double fe = input.excitation_frequency_hz;
-    if (fe >= run.first_hz && fe <= run.last_hz) {
-      aligned = shortest(aligned_start(fe, input.start_frequency_hz));
-    }
+    const double start = fe >= run.first_hz && fe <= high_hz
+                             ? aligned_start(fe, input.start_frequency_hz, input.final_frequency_hz)
+                             : std::nan("");
+    if (!std::isnan(start)) aligned = shortest(start);
   }
   std::vector<std::string> fields = {std::to_string(line), std::to_string(status)};
   for (const RunReport::Table& table : run.tables) {
@@ -135,6 +191,7 @@ std::string summary_row(long line, int status, const RunReport& run, const std::
       under_read,
       aligned,
       message,
+      warnings,
   });
   std::string row;
   for (const std::string& field : fields) {
@@ -155,10 +212,9 @@ bool write_line(std::ostream& summary, const std::string& line) {
 
 }  // namespace
 
-int run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect) {
+BatchOutcome run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect) {
   std::streambuf& text = *cases.rdbuf();
-  int cases_run = 0;
-  bool all_succeeded = true;
+  BatchOutcome batch;
   for (long line = 1; text.sgetc() != END_OF_TEXT; ++line) {
     // Step 1: a blank line or a comment is skipped; the blanks before a case are not its answers'
     // concern either.
@@ -176,31 +232,40 @@ int run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect
     // Step 2: the run, on this line alone; its row is written as soon as its tables are whole,
     // and where the summary cannot take it, the tables are given up and the batch ends: no
     // table is left that the summary does not list.
-    if (cases_run++ == 0 && !write_line(summary, summary_header())) break;
+    if (batch.cases++ == 0 && !write_line(summary, summary_header())) break;
     std::istream answers(&case_line);
     std::ostringstream transcript;
     DialogueOptions options;
     options.protect = &protect;
+    options.note_unread = true;
+    bool warned = false;
     options.record = [&](const RunReport& report) {
-      return write_line(summary, summary_row(line, 0, report, ""));
+      const std::string warnings = warnings_of(0, report);
+      warned = !warnings.empty();
+      return write_line(summary, summary_row(line, 0, report, "", warnings));
     };
     const RunOutcome outcome = run_dialogue(answers, transcript, options);
     case_line.skip_rest();
     renew_memory_reserve();  // where the run ran out of memory and said so
     if (!summary) break;
-    if (outcome.status != 0 &&
-        !write_line(summary, summary_row(line, outcome.status, outcome.report, outcome.message))) {
-      break;
+    if (outcome.status != 0) {
+      const std::string warnings = warnings_of(outcome.status, outcome.report);
+      warned = !warnings.empty();
+      const RunReport& report = outcome.report;
+      if (!write_line(summary, summary_row(line, outcome.status, report, outcome.message, warnings))) {
+        break;
+      }
     }
+    if (warned) ++batch.cases_with_warnings;
     // Step 3: the tables it wrote are this batch's results, which no later case overwrites.
-    if (outcome.status != 0) all_succeeded = false;
+    if (outcome.status != 0) batch.status = EXIT_SOME_CASE_FAILED;
     for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
       protect.add(outcome.report.tables[which].file, TABLE_OUTPUTS[which].role,
                   static_cast<std::uint64_t>(line));
     }
   }
-  if (cases_run == 0) return EXIT_NO_CASES;
-  return all_succeeded ? 0 : EXIT_SOME_CASE_FAILED;
+  if (batch.cases == 0) batch.status = EXIT_NO_CASES;
+  return batch;
 }
 
 int run_batch_program(int argument_count, const std::string* arguments) {
@@ -261,19 +326,25 @@ int run_batch_program(int argument_count, const std::string* arguments) {
   // Step 2: the runs, and the summary on standard output, a line at a time.
   StandardOutput output(output_was_closed ? EBADF : 0, StandardOutput::Writes::records);
   std::ostream summary(&output);
-  int status = EXIT_SUMMARY_FAILED;
+  BatchOutcome batch;
   try {
-    status = run_batch(*cases, summary, protect);
+    batch = run_batch(*cases, summary, protect);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "quodrel-batch: %s\n", std::strerror(ENOMEM));
     return EXIT_SUMMARY_FAILED;
+  }
+  if (batch.cases_with_warnings > 0) {
+    std::fprintf(stderr, "quodrel-batch: %ld of %ld cases have warnings (the summary's last column)\n",
+                 batch.cases_with_warnings, batch.cases);
   }
   if (output.error() != 0) {
     std::fprintf(stderr, "quodrel-batch: standard output: %s\n", std::strerror(output.error()));
     return EXIT_SUMMARY_FAILED;
   }
-  if (status == EXIT_NO_CASES) std::fprintf(stderr, "quodrel-batch: %s holds no case\n", argument.c_str());
-  return status;
+  if (batch.status == EXIT_NO_CASES) {
+    std::fprintf(stderr, "quodrel-batch: %s holds no case\n", argument.c_str());
+  }
+  return batch.status;
 }
 
 }  // namespace quodrel

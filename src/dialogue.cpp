@@ -37,6 +37,12 @@ class Dialogue {
  private:
   // Writes a prompt and makes it visible before the next read waits.
   void say(const char* text) { out_ << text << std::flush; }
+  // The reads of a numeric answer, which `what` names for the report's note of the first answer
+  // that could not be read whole ("excitation frequency").
+  void read_real(double& target, const char* what);
+  void read_integer(std::int32_t& target, const char* what);
+  template <typename Read>
+  void read_answer(const char* what, Read read);
   // Reads the name of table `which` and creates the table.
   bool open_table(std::size_t which);
   // One row in every table; false where a table has failed.
@@ -66,20 +72,20 @@ int Dialogue::run() {
        << "\n for a pure sine base input. \n\n";
 
   say("\n Enter excitation frequency (Hz)\n");
-  answers_.read_real(input.excitation_frequency_hz);
+  read_real(input.excitation_frequency_hz, "excitation frequency");
   say("\n Enter input amplitude (G)\n");
-  answers_.read_real(input.input_amplitude_g);
+  read_real(input.input_amplitude_g, "input amplitude");
 
   std::int32_t damping_format = 0;  // 1 selects a damping ratio; anything else, Q
   say("\n Enter damping format. \n 1= damping ratio   2= Q \n");
-  answers_.read_integer(damping_format);
+  read_integer(damping_format, "damping format");
   if (damping_format == 1) {
     say("\n Enter damping ratio (typically 0.05) ");
-    answers_.read_real(input.damping_ratio);
+    read_real(input.damping_ratio, "damping ratio");
   } else {
     say("\n Enter amplification factor Q (typically 10) ");
     double q = 0.0;
-    answers_.read_real(q);
+    read_real(q, "amplification factor Q");
     input.damping_ratio = 1.0 / (q + q);  // Q = 0, unread or typed, gives +inf and is refused
   }
   // An infinite ratio of either sign (a Q of 0 or -0, a ratio typed as -1e400) is refused too:
@@ -89,9 +95,9 @@ int Dialogue::run() {
   }
 
   say("\n Enter starting analysis frequency (Hz) \n");
-  answers_.read_real(input.start_frequency_hz);
+  read_real(input.start_frequency_hz, "starting frequency");
   say("\n Enter final analysis frequency (Hz) \n");
-  answers_.read_real(input.final_frequency_hz);
+  read_real(input.final_frequency_hz, "final frequency");
 
   // Each table is created as soon as its name is known.
   for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
@@ -119,6 +125,28 @@ int Dialogue::run() {
   // Where the prompt could not be shown, no one would know to press a key.
   if (out_ && options_.wait_for_key) options_.wait_for_key();
   return 0;
+}
+
+template <typename Read>
+void Dialogue::read_answer(const char* what, Read read) {
+  if (!options_.note_unread) {
+    read();
+    return;
+  }
+  std::string& unread = outcome.report.unread;
+  const std::string typed = unread.empty() ? answers_.next_word(64) : "";
+  const bool whole = read() && answers_.at_word_end();
+  if (whole || !unread.empty()) return;
+  unread = std::string("the ") + what + " could not be read: " +
+           (typed.empty() ? "the answers ended" : "`" + typed + "`");
+}
+
+void Dialogue::read_real(double& target, const char* what) {
+  read_answer(what, [&] { return answers_.read_real(target); });
+}
+
+void Dialogue::read_integer(std::int32_t& target, const char* what) {
+  read_answer(what, [&] { return answers_.read_integer(target); });
 }
 
 bool Dialogue::open_table(std::size_t which) {

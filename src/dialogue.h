@@ -53,6 +53,9 @@ struct RunReport {
   double first_hz = NONE, last_hz = NONE;  // the grid's first and last natural frequency
   double largest_peak_g = NONE;            // the largest |peak_accel_g| over the grid, as computed
   double largest_peak_at_hz = NONE;        // the first natural frequency where it occurs
+  // With DialogueOptions::note_unread, the first numeric answer that could not be read whole:
+  // "the excitation frequency could not be read: `100Hz`"; "" where every one was.
+  std::string unread;
 };
 
 // How a run ended.
@@ -70,6 +73,7 @@ struct DialogueOptions {
   // Called once the tables are whole, before an interruption can end the run, with what the run
   // noted: a batch records the case there. Where it returns false, the tables are given up.
   std::function<bool(const RunReport&)> record;
+  bool note_unread = false;  // note in the report an answer that could not be read whole
 };
 
 // The whole run: banner, questions, damping check, the tables, the calculation, the summary and

@@ -127,7 +127,7 @@ TEST(BatchProgram, TheReadmesSummaryIsWhatTheSampleCasesPrint) {
 
 // Every exit status, and what standard error says for each but 0 and 1.
 TEST(BatchProgram, ExitStatuses) {
-  const std::string good = "100 2 1 0.05 10 20 pk.txt rms.txt\n";
+  const std::string good = "100 2 1 0.05 10 2000 pk.txt rms.txt\n";  // no warning either
   struct Case {
     const char* what;
     std::string command;
@@ -327,7 +327,7 @@ TEST(BatchProgram, AFileSizeLimitEndsTheSummaryWithAWholeRow) {
   ScratchDir dir;
   std::string cases;
   for (int line = 1; line <= 30; ++line) {
-    cases += "100 2 1 0.05 10 10 pk" + std::to_string(line) + ".txt rms" + std::to_string(line) +
+    cases += "100 2 1 0.05 100 100 pk" + std::to_string(line) + ".txt rms" + std::to_string(line) +
              ".txt\n";
   }
   write_file(dir.path("cases"), cases);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """quodrel-batch's summary as another program reads it: Python's csv module, and the numbers
 checked against an independent computation in Python (the grid, the response, the closed-form
-true peak and the aligned start), and against the tables the cases wrote.
+true peak and the aligned start), against the tables the cases wrote, and the true peak at any
+damping against exact arithmetic (mpmath).
 
     batch_summary_test.py PATH/TO/quodrel-batch
 """
@@ -16,7 +17,7 @@ import unittest
 BATCH = None
 COLUMNS = ("line,status,peak_table,grms_table,rows,excitation_hz,amplitude_g,damping_ratio,"
            "largest_peak_g,largest_peak_at_hz,true_peak_g,true_peak_at_hz,under_read_percent,"
-           "aligned_start_hz,message").split(",")
+           "aligned_start_hz,message,warnings").split(",")
 
 CASES = """\
 # fe on and off the grid, Q and ratio, sharp and broad peaks, a peak outside the range
@@ -53,10 +54,14 @@ def response(fe, amplitude, zeta, fn):
 
 
 def true_peak(fe, amplitude, zeta, low, high):
-    rho2 = 2.0 / (1.0 + math.sqrt(1.0 + 8.0 * zeta * zeta))
-    at = fe / math.sqrt(rho2)
+    """In 40 digits where the peak is inside: 1 - rho*^4 cancels in doubles at light damping."""
+    import mpmath
+    with mpmath.workdps(40):
+        rho2 = 2 / (1 + mpmath.sqrt(1 + 8 * mpmath.mpf(zeta) ** 2))
+        at = float(fe / mpmath.sqrt(rho2))
+        peak = float(abs(amplitude) / mpmath.sqrt(1 - rho2 * rho2))
     if low <= at <= high:
-        return abs(amplitude) / math.sqrt(1.0 - rho2 * rho2), at
+        return peak, at
     ends = [(abs(response(fe, amplitude, zeta, f)), f) for f in (low, high)]
     return max(ends)
 
@@ -135,18 +140,22 @@ class Summary(unittest.TestCase):
             with open(os.path.join(self.folder.name, row["peak_table"])) as table:
                 tabulated = max(abs(float(line.split()[1])) for line in table)
             self.assertAlmostEqual(tabulated / largest, 1.0, delta=5e-5, msg=where)
-            peak, peak_at = true_peak(fe, amplitude, zeta, frequencies[0], frequencies[-1])
+            # Over the range asked for: the grid can end up to a step below the final frequency.
+            high = max(float(case[5]), frequencies[-1])
+            peak, peak_at = true_peak(fe, amplitude, zeta, frequencies[0], high)
             self.assertAlmostEqual(float(row["true_peak_g"]) / peak, 1.0, delta=1e-13, msg=where)
             self.assertAlmostEqual(float(row["true_peak_at_hz"]) / peak_at, 1.0, delta=1e-13,
                                    msg=where)
             self.assertGreaterEqual(float(row["true_peak_g"]), largest * (1 - 1e-13), where)
             self.assertAlmostEqual(float(row["under_read_percent"]),
                                    100 * (peak - largest) / peak, delta=1e-9, msg=where)
-            if frequencies[0] <= fe <= frequencies[-1]:
+            if frequencies[0] <= fe <= high:
                 start = aligned_start(fe, frequencies[0])
-                self.assertEqual(float(row["aligned_start_hz"]), start, where)
+                aligned = float(row["aligned_start_hz"])
+                self.assertTrue(start * (1 - 1e-12) <= aligned <= start, where)
                 # From there, fe is a grid point, to the rounding of the grid's products.
-                self.assertTrue(any(abs(f / fe - 1) < 1e-12 for f in grid(start, 2 * fe)), where)
+                self.assertTrue(any(abs(f / fe - 1) < 1e-12 for f in grid(aligned, float(case[5]))),
+                                where)
             else:
                 self.assertEqual(row["aligned_start_hz"], "", where)
 
@@ -155,6 +164,34 @@ class Summary(unittest.TestCase):
         row = self.rows[0]
         self.assertAlmostEqual(float(row["largest_peak_g"]), 79.085, places=3)
         self.assertAlmostEqual(float(row["true_peak_g"]), 100.025, places=3)
+
+
+class TruePeakAtAnyDamping(unittest.TestCase):
+    """The true peak from the damping ratio 1e-12 to the largest accepted, against mpmath at 50
+    digits: 1 - rho*^4 cancels at light damping (the peak read inf at a ratio of 1e-9)."""
+
+    def test_the_true_peak_against_exact_arithmetic(self):
+        import mpmath
+        mpmath.mp.dps = 50
+        ratios = [10.0 ** (e / 4) for e in range(-48, 0)] + [0.5, 0.7, 0.9, 0.99, 0.999999]
+        cases = "".join(f"100 1 1 {zeta!r} 10 1000 p{n}.txt r{n}.txt\n"
+                        for n, zeta in enumerate(ratios))
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "cases.txt"), "w", newline="\n") as cases_file:
+                cases_file.write(cases)
+            run = subprocess.run([BATCH, "cases.txt"], cwd=folder, capture_output=True,
+                                 stdin=subprocess.DEVNULL, start_new_session=True)
+        rows = list(csv.DictReader(run.stdout.decode("utf-8").splitlines(keepends=True)))
+        self.assertEqual(len(rows), len(ratios))
+        for zeta, row in zip(ratios, rows):
+            z = mpmath.mpf(zeta)
+            rho2 = 2 / (1 + mpmath.sqrt(1 + 8 * z * z))
+            exact = 1 / mpmath.sqrt(1 - rho2 * rho2)
+            at = 100 / mpmath.sqrt(rho2)
+            self.assertLess(abs(mpmath.mpf(row["true_peak_g"]) / exact - 1), 1e-12, f"zeta {zeta}")
+            self.assertLess(abs(mpmath.mpf(row["true_peak_at_hz"]) / at - 1), 1e-12, f"zeta {zeta}")
+            # The table's largest value never passes the peak by more than rounding.
+            self.assertGreater(float(row["under_read_percent"]), -1e-10, f"zeta {zeta}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // quodrel-batch's runs in-process, on string streams, in a scratch folder. What only this level
 // shows: the lines of a cases file as runs, the summary's fields, and the refusals that keep one
 // batch from overwriting its own results, on every platform (the Windows build runs these too).
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "answer_text.h"
 #include "batch.h"
+#include "spectrum/spectrum.h"
 #include "test_support.h"
 
 namespace quodrel {
@@ -19,7 +21,7 @@ namespace {
 const std::string SUMMARY_HEADER =
     "line,status,peak_table,grms_table,rows,excitation_hz,amplitude_g,damping_ratio,"
     "largest_peak_g,largest_peak_at_hz,true_peak_g,true_peak_at_hz,under_read_percent,"
-    "aligned_start_hz,message\r\n";
+    "aligned_start_hz,message,warnings\r\n";
 
 using namespace test;
 namespace fs = std::filesystem;
@@ -38,7 +40,7 @@ struct BatchRun {
     AnswerText text(bytes.rdbuf());
     std::istream in(&text);
     std::ostringstream out;
-    status = run_batch(in, out);
+    status = run_batch(in, out).status;
     fs::current_path(previous);
     summary = out.str();
     rows = parse(summary);
@@ -98,7 +100,7 @@ TEST(Batch, EachCaseLineIsOneRunWithTheProgramsTables) {
   ASSERT_EQ(run.rows.size(), 3u) << run.summary;
   const char* const lines[] = {"2", "6", "7"};
   for (std::size_t row = 0; row < 3; ++row) {
-    EXPECT_EQ(run.rows[row].size(), 15u);
+    EXPECT_EQ(run.rows[row].size(), 16u);
     EXPECT_EQ(run.field(row, "line"), lines[row]);
     EXPECT_EQ(run.field(row, "status"), "0");
     EXPECT_EQ(run.field(row, "rows"), "24");
@@ -208,6 +210,62 @@ TEST(Batch, TheTruePeakColumnsAreEmptyWhereItIsNotDefined) {
   EXPECT_EQ(run.field(3, "true_peak_at_hz"), "200");
   EXPECT_EQ(run.field(3, "under_read_percent"), "0");
   EXPECT_EQ(run.field(3, "aligned_start_hz"), "");
+}
+
+// The true peak is over the range the user asked for, not only the grid's: from 100 Hz the grid
+// stops at 1958.49 Hz (the next step would pass 2000 Hz), where the table's largest value is
+// 4.8908 G; at the requested 2000 Hz the response is sqrt(26) = 5.0990 G, 4.1 % more. The aligned
+// start puts 2000 Hz on a grid that ends at 2000 Hz.
+TEST(Batch, TheTruePeakIsOverTheRangeAskedFor) {
+  const BatchRun run("2000 1 2 5 100 2000 e_pk.txt e_rms.txt\n");
+  ASSERT_EQ(run.rows.size(), 1u);
+  const auto number = [&](const char* column) { return std::stod(run.field(0, column)); };
+  EXPECT_NEAR(number("largest_peak_at_hz"), 1958.4857, 1e-4);
+  EXPECT_NEAR(number("largest_peak_g"), 4.8908, 1e-4);
+  EXPECT_NEAR(number("true_peak_g"), std::sqrt(26.0), 1e-13);
+  EXPECT_EQ(number("true_peak_at_hz"), 2000);
+  EXPECT_NEAR(number("under_read_percent"), 100 * (1 - number("largest_peak_g") / std::sqrt(26.0)),
+              1e-9);
+  const double aligned = number("aligned_start_hz");
+  EXPECT_LE(aligned, 100);
+  const NaturalFrequencyGrid grid = build_grid(aligned, 2000);
+  EXPECT_NEAR(grid.frequencies_hz[grid.count - 1], 2000, 2000e-12);
+}
+
+// Warnings a user can act on, in the last column, joined by "; ": answers that did not read as
+// meant (a decimal comma, a unit typed with a number), and ranges that cannot show what the
+// tables are for.
+TEST(Batch, WarningsSayWhatAUserCanActOn) {
+  struct Case {
+    const char* answers;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"100 2 1 0.05 10 2000 pk.txt rms.txt", ""},
+      {"100 2 1 0,05 10 20",
+       "the damping ratio could not be read: `0,05`; the peak table's name `,05` reads as a "
+       "number; the GRMS table's name `10` reads as a number; the starting frequency is 0: every "
+       "row is NaN"},
+      {"100Hz 2 1 0.05 10 2000 pk.txt rms.txt",
+       "the excitation frequency could not be read: `100Hz`"},
+      {"100 2 2", "the amplification factor Q could not be read: the answers ended"},
+      {"100 2 1 0.05 -10 20 pk.txt rms.txt",
+       "the starting frequency is below 0: so is every natural frequency"},
+      {"100 2 1 0.05 20 10 pk.txt rms.txt",
+       "the final frequency is below the starting frequency: one row; the excitation frequency, "
+       "100 Hz, lies outside the range 20 to 20 Hz: the tables hold no resonance"},
+      {"100 2 1 0.05 1 1e30 pk.txt rms.txt",
+       "the grid ends at its 1,000th point, 3391357470036.2495 Hz, below the final frequency, "
+       "1e+30 Hz"},
+      {"5000 2 1 0.05 10 20 pk.txt rms.txt",
+       "the excitation frequency, 5000 Hz, lies outside the range 10 to 20 Hz: the tables hold no "
+       "resonance"},
+  };
+  for (const Case& c : cases) {
+    const BatchRun run(std::string(c.answers) + "\n");
+    ASSERT_EQ(run.rows.size(), 1u) << c.answers;
+    EXPECT_EQ(run.field(0, "warnings"), c.warnings) << c.answers;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -295,7 +296,7 @@ TEST(Response, TheAlignedStartPutsTheExcitationOnTheGrid) {
   const Case cases[] = {{100, 10, 80},  {100, 12.5, 72},  {100, 12.6, 72}, {100, 100, 0},
                         {100, 99.99, 1}, {37.5, 1, 126},  {1234.5, 0.01, 406}};
   for (const Case& c : cases) {
-    const double start = aligned_start(c.excitation_hz, c.start_hz);
+    const double start = aligned_start(c.excitation_hz, c.start_hz, 2 * c.excitation_hz);
     EXPECT_EQ(start, c.excitation_hz / std::pow(2.0, c.k / 24.0)) << c.excitation_hz << " from "
                                                                   << c.start_hz;
     EXPECT_LE(start, c.start_hz);
@@ -312,6 +313,36 @@ TEST(Response, TheAlignedStartPutsTheExcitationOnTheGrid) {
     }
     EXPECT_NEAR(largest, std::sqrt(1 + 50.0 * 50.0), 1e-9);  // Q = 50: sqrt(1 + Q^2)
   }
+}
+
+// Where the excitation frequency is the final frequency, the grid's step meant to land on it comes
+// out a few units in the last place above it, and is dropped (from 2000 / 2^(k/24) for k = 24,
+// 48, 96, 128 the grid ended at 1943.06 Hz): the aligned start is lowered until the grid that
+// build_grid makes from it holds fe. Over many excitation frequencies and starts, with fe the final
+// frequency or inside the range.
+TEST(Response, TheAlignedStartsGridHoldsTheExcitationWhereverItIsInTheRange) {
+  std::mt19937_64 random(2026);
+  std::uniform_real_distribution<double> log_uniform(-1, 5);
+  int lowered = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const double fe = i < 200 ? 2000 : std::pow(10.0, log_uniform(random));
+    const double start = i < 200 ? fe / std::pow(2.0, i / 24.0) : fe / std::pow(10.0, 3 * (log_uniform(random) + 1) / 6);
+    const double final = i % 2 == 0 ? fe : fe * (1 + (log_uniform(random) + 1) / 6);
+    const double aligned = aligned_start(fe, start, final);
+    ASSERT_FALSE(std::isnan(aligned)) << fe << " from " << start << " to " << final;
+    EXPECT_LE(aligned, start);
+    const NaturalFrequencyGrid grid = build_grid(aligned, final);
+    bool held = false;
+    for (int j = 0; j < grid.count; ++j) {
+      held = held || std::fabs(grid.frequencies_hz[j] - fe) <= 1e-12 * fe;
+    }
+    EXPECT_TRUE(held) << fe << " Hz from " << aligned << " to " << final;
+    const int k = static_cast<int>(std::lround(24 * std::log2(fe / aligned)));
+    if (aligned != fe / std::pow(2.0, k / 24.0)) ++lowered;
+  }
+  EXPECT_GT(lowered, 0) << "no start needed lowering: the cases miss the fault";
+  // Where no grid of 1000 points reaches fe, there is no aligned start.
+  EXPECT_TRUE(std::isnan(aligned_start(100, 1e-20, 1000)));
 }
 
 }  // namespace

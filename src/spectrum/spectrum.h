@@ -44,10 +44,10 @@ NaturalFrequencyGrid build_grid(double start_frequency_hz, double final_frequenc
 ResponsePoint compute_response(const SineBaseInput& input, double natural_frequency_hz);
 
 // The largest response over every natural frequency from low_hz to high_hz, not only the grid's,
-// and where it is. Over fn the transmissibility peaks at rho*^2 = 2 / (1 + sqrt(1 + 8 zeta^2)),
-// T_max = 1 / sqrt(1 - rho*^4): where fn* = fe / rho* lies in the range, |amplitude| * T_max at
-// fn*, infinite without damping; otherwise the larger of the two ends (the response only rises
-// towards fn* and falls beyond it). For a positive range and excitation frequency.
+// and where it is. Over fn the transmissibility peaks at rho*^2 = 2 / (1 + s), s = sqrt(1 + 8
+// zeta^2), T_max = 1 / sqrt(1 - rho*^4) = sqrt((s + 1)^3 / (8 zeta^2 (s + 3))) (no cancellation at
+// light damping): where fn* = fe / rho* lies in the range, |amplitude| * T_max at fn*, infinite
+// without damping; otherwise the larger of the two ends. For a positive range and excitation.
 //   fe 100 Hz, 1 G, Q 50, 10 to 2000 Hz -> 50.0125 G at 100.010 Hz
 struct Peak {
   double accel_g;
@@ -55,10 +55,13 @@ struct Peak {
 };
 Peak true_peak(const SineBaseInput& input, double low_hz, double high_hz);
 
-// The starting frequency at or below start_hz that puts the excitation frequency on the grid:
-// fe / 2^(k/24) for the smallest whole k >= 0, with the general power function.
-//   aligned_start(100, 10) -> 9.9213... (k = 80)   aligned_start(100, 12.5) -> 12.5 (k = 72)
-double aligned_start(double excitation_frequency_hz, double start_frequency_hz);
+// The largest starting frequency at or below start_hz from which the grid up to final_hz holds
+// the excitation frequency (an element within 1e-12 of it): fe / 2^(k/24) for the smallest whole
+// k >= 0, lowered by the units in the last place that the grid's rounding may need. NaN where no
+// such grid of at most GRID_CAPACITY elements reaches fe.
+//   aligned_start(100, 10, 2000) -> 9.9213... (k = 80)   aligned_start(100, 12.5, 2000) -> 12.5
+double aligned_start(double excitation_frequency_hz, double start_frequency_hz,
+                     double final_frequency_hz);
 
 }  // namespace quodrel
 
