@@ -104,11 +104,86 @@ class QuodrelPlot(unittest.TestCase):
         run = self.plot("pk.txt", "rms.txt", "-o", "s.svg")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stderr.splitlines(), [
-            "quodrel-plot: pk.txt: 4 of 6 rows left out (NaN, Inf or not above zero cannot be "
-            "drawn on log axes)",
-            "quodrel-plot: rms.txt: 2 of 6 rows left out (NaN, Inf or not above zero cannot be "
-            "drawn on log axes)"])
-        self.assertIn("0.035783 G peak at 11.554 Hz", (self.folder / "s.svg").read_text())
+            "quodrel-plot: pk.txt: 3 of 6 rows left out (NaN, Inf or zero cannot be drawn on log "
+            "axes)",
+            "quodrel-plot: rms.txt: 2 of 6 rows left out (NaN, Inf or zero cannot be drawn on log "
+            "axes)"])
+        svg = (self.folder / "s.svg").read_text()
+        # The row of -1 is drawn as its magnitude, the largest value.
+        self.assertTrue("1 G peak at 10.595 Hz" in svg, "the largest value's label")
+        self.assertTrue("G peak (magnitude of a negative response)" in svg, "the legend")
+
+    def test_a_negative_amplitude_is_drawn_as_its_magnitude(self):
+        for name in ("pk.txt", "rms.txt"):
+            text = (self.folder / name).read_text(encoding="latin-1")
+            self.write(name, text.replace(" \t    ", " \t   -"))
+        run = self.plot("pk.txt", "rms.txt", "-o", "s.svg")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, "")
+        svg = (self.folder / "s.svg").read_text()
+        self.assertIn("G peak (magnitude of a negative response)", svg)
+        self.assertIn("GRMS (magnitude of a negative response)", svg)
+        self.assertIn("0.088237 G peak at 19.431 Hz", svg)
+
+    def summary(self, rows, folder="."):
+        """A quodrel-batch summary with these rows (dictionaries of the columns that differ)."""
+        columns = ("line,status,peak_table,grms_table,rows,excitation_hz,amplitude_g,"
+                   "damping_ratio,largest_peak_g,largest_peak_at_hz,true_peak_g,true_peak_at_hz,"
+                   "under_read_percent,aligned_start_hz,message,warnings").split(",")
+        lines = [",".join(columns)]
+        for row in rows:
+            lines.append(",".join(row.get(column, "") for column in columns))
+        (self.folder / folder).mkdir(exist_ok=True)
+        (self.folder / folder / "summary.csv").write_bytes(("\r\n".join(lines) + "\r\n").encode())
+
+    # The typical run as a batch's case, with the true peak as the summary gives it (a peak off
+    # the range would be at its end; these numbers need only be drawn).
+    TYPICAL_CASE = {"status": "0", "peak_table": "pk.txt", "grms_table": "rms.txt",
+                    "excitation_hz": "100", "amplitude_g": "2", "damping_ratio": "0.05",
+                    "true_peak_g": "0.3", "true_peak_at_hz": "15", "under_read_percent": "70.6"}
+
+    def test_a_case_of_a_batch_summary_with_its_true_peak_and_title(self):
+        self.summary([{"line": "2", "status": "1", "message": "Error:  damping value must be < 1"},
+                      dict(self.TYPICAL_CASE, line="3")])
+        for arguments in ((), ("--line", "3")):
+            run = self.plot("--summary", "summary.csv", *arguments, "-o", "s.svg")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            svg = (self.folder / "s.svg").read_text()
+            for text in ("Line 3: excitation 100 Hz, 2 G; damping ratio 0.05 (Q = 10)",
+                         "0.088237 G peak at 19.431 Hz",
+                         "true peak 0.3 G at 15 Hz, the table reads 70.6 % low",
+                         "largest tabulated peak"):
+                self.assertIn(text, svg, arguments)
+
+    def test_the_tables_of_a_summary_are_found_beside_it(self):
+        (self.folder / "results").mkdir()
+        for name in ("pk.txt", "rms.txt"):
+            (self.folder / name).rename(self.folder / "results" / name)
+        self.summary([dict(self.TYPICAL_CASE, line="1")], folder="results")
+        run = self.plot("--summary", "results/summary.csv", "-o", "s.png")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual((self.folder / "s.png").read_bytes()[:4], b"\x89PNG")
+
+    def test_a_summary_without_the_case_is_refused(self):
+        self.summary([{"line": "2", "status": "1"}, dict(self.TYPICAL_CASE, line="3")])
+        cases = (
+            (("--line", "2"), 1, "the case on line 2 wrote no tables (status 1)"),
+            (("--line", "7"), 1, "no case on line 7"),
+        )
+        for arguments, status, text in cases:
+            run = self.plot("--summary", "summary.csv", *arguments, "-o", "s.png")
+            self.assertEqual(run.returncode, status, arguments)
+            self.expect_refusal(run, text)
+        self.summary([{"line": "2", "status": "1"}])
+        self.expect_refusal(self.plot("--summary", "summary.csv", "-o", "s.png"),
+                            "no case wrote its tables (none has status 0)")
+        self.expect_refusal(self.plot("--summary", "pk.txt", "-o", "s.png"),
+                            "pk.txt: not a quodrel-batch summary")
+        for arguments in (("--line", "3", "pk.txt", "rms.txt"),
+                          ("--summary", "summary.csv", "pk.txt", "rms.txt")):
+            run = self.plot(*arguments)
+            self.assertEqual(run.returncode, 2, arguments)
+        self.assertFalse((self.folder / "s.png").exists())
 
     def test_a_table_with_nothing_to_draw_is_refused(self):
         nan_rows = "".join(row(f"{1 + i}.0000e+001", "NaN") for i in range(5))
