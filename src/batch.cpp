@@ -18,6 +18,7 @@
 
 #include "answer_text.h"
 #include "console.h"
+#include "csv_text.h"
 #include "interruptions.h"
 #include "memory_reserve.h"
 #include "dialogue.h"
@@ -69,28 +70,6 @@ class CaseLine : public std::streambuf {
   bool ended_ = false;
   char characters_[64];
 };
-
-// A field as RFC 4180 writes it: in quotes, with quotes doubled, where it holds a comma, a quote
-// or a line break.   pk,1.txt -> "pk,1.txt"
-void write_field(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (const char c : field) {
-    if (c == '"') out += '"';  // doubled
-    out += c;
-  }
-  out += '"';
-}
-
-// The shortest text that reads back as the same double, in the C locale: 0.1 -> "0.1",
-// 1e30 -> "1e+30", infinity -> "inf".
-std::string shortest(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
 
 // The summary's first line, with its line end: a column for the name of each table.
 std::string summary_header() {
@@ -196,7 +175,7 @@ std::string summary_row(long line, int status, const RunReport& run, const std::
   std::string row;
   for (const std::string& field : fields) {
     if (!row.empty()) row += ',';
-    write_field(row, field);
+    append_field(row, field);
   }
   return row + "\r\n";
 }

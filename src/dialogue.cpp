@@ -54,8 +54,6 @@ class Dialogue {
   int table_failed();
   // Says what ended the run ("\n Error:  ... \n"), then gives up the tables, one line each.
   int end_early(int status, const std::string& error);
-  // Gives up the tables, removing those this run created or emptied: one line for each.
-  std::string give_up_tables();
 
   AnswerReader answers_;
   std::ostream& out_;
@@ -202,29 +200,12 @@ int Dialogue::table_failed() {
 }
 
 int Dialogue::end_early(int status, const std::string& error) {
-  const std::string said = (error.empty() ? "" : "\n Error:  " + error + " \n") + give_up_tables();
+  const std::string said = (error.empty() ? "" : "\n Error:  " + error + " \n") + give_up_outputs(tables_);
   out_ << said << std::flush;
   if (!error.empty()) {
     outcome.message = said.substr(2, said.find_last_not_of(" \n") - 1);  // from "Error:" on
   }
   return status;
-}
-
-std::string Dialogue::give_up_tables() {
-  std::string said;
-  for (ResponseTable& table : tables_) {
-    std::string reason;
-    const Removal removal = give_up_output(table, reason);
-    if (removal == Removal::not_needed) continue;
-    said += " The incomplete table " + shown_output(table);
-    if (removal == Removal::removed) said += " was removed. \n";
-    if (removal == Removal::emptied_and_removed) {
-      said += " was removed; its file has other names (hard links), so it was emptied first. \n";
-    }
-    if (removal == Removal::emptied) said += " could not be removed (" + reason + "); it was emptied. \n";
-    if (removal == Removal::failed) said += " could not be removed or emptied: " + reason + " \n";
-  }
-  return said;
 }
 
 }  // namespace

@@ -69,4 +69,21 @@ std::string shown_output(const OutputFile& output) {
   return shown;
 }
 
+std::string give_up_outputs(OutputFiles outputs) {
+  std::string said;
+  for (OutputFile& output : outputs) {
+    std::string reason;
+    const Removal removal = give_up_output(output, reason);
+    if (removal == Removal::not_needed) continue;
+    said += std::string(" The incomplete ") + output.kind + " " + shown_output(output);
+    if (removal == Removal::removed) said += " was removed. \n";
+    if (removal == Removal::emptied_and_removed) {
+      said += " was removed; its file has other names (hard links), so it was emptied first. \n";
+    }
+    if (removal == Removal::emptied) said += " could not be removed (" + reason + "); it was emptied. \n";
+    if (removal == Removal::failed) said += " could not be removed or emptied: " + reason + " \n";
+  }
+  return said;
+}
+
 }  // namespace quodrel

@@ -71,6 +71,7 @@ ProgramSession::ProgramSession(const Launch& launch) {
   }
   if (chdir(launch.folder.c_str()) != 0 || setenv("QUODREL", program.c_str(), 1) != 0 ||
       setenv("QUODREL_BATCH", QUODREL_BATCH_PROGRAM, 1) != 0 ||
+      setenv("QUODREL_SWEEP", QUODREL_SWEEP_PROGRAM, 1) != 0 ||
       setenv("ANSWERS", answers.c_str(), 1) != 0 ||
       setenv("FAULTS", QUODREL_FAULTS_LIBRARY, 1) != 0 ||
       setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1) != 0) {

@@ -26,8 +26,8 @@ enum class Terminal {
 struct Launch {
   std::string folder;   // the current folder of the run
   std::string answers;  // the bytes of the answers file, $ANSWERS
-  // A bash command line, with $QUODREL the built program, $QUODREL_BATCH quodrel-batch and
-  // $FAULTS the preload library that injects faults (fault_injection.cpp). Without a terminal,
+  // A bash command line, with $QUODREL the built program, $QUODREL_BATCH quodrel-batch,
+  // $QUODREL_SWEEP quodrel-sweep and $FAULTS the preload library that injects faults (fault_injection.cpp). Without a terminal,
   // standard input is the null device, and standard output and error are kept for output() and
   // errors().
   std::string command = "exec \"$QUODREL\" < \"$ANSWERS\"";

@@ -10,7 +10,8 @@
 #   FOLDERS     folders to make in WORK_DIR first (a table's name may lead into them)
 #   BATCH       run BATCH_PROGRAM (quodrel-batch.exe) with "-": ANSWERS are its cases
 #   CMD_LINE    a Command Prompt line to run in WORK_DIR instead, in which BATCH stands for
-#               quodrel-batch.exe and QUODREL for quodrel.exe ("BATCH answers.txt >> answers.txt")
+#               quodrel-batch.exe, SWEEP for quodrel-sweep.exe (SWEEP_PROGRAM) and QUODREL for
+#               quodrel.exe ("BATCH answers.txt >> answers.txt")
 #   EXACT_CRLF  every line of the transcript ends with one CR LF, byte for byte (a summary)
 #   cmake -DPROGRAM=... [-DEMULATOR=wine] -DANSWERS=... -DAPPROVED_DIR=... -DWORK_DIR=... \
 #         [-DSTATUS=2] [-DTRANSCRIPT=typical.out] [-DCONTAINS=...] [-DTABLES=pk.txt=typical_peak.txt;...] \
@@ -41,8 +42,10 @@ function(native_path path variable)
 endfunction()
 if(CMD_LINE)
   native_path("${BATCH_PROGRAM}" native_batch)
+  native_path("${SWEEP_PROGRAM}" native_sweep)
   native_path("${PROGRAM}" native_program)
   string(REPLACE "BATCH" "${native_batch}" line "${CMD_LINE}")
+  string(REPLACE "SWEEP" "${native_sweep}" line "${line}")
   string(REPLACE "QUODREL" "${native_program}" line "${line}")
   file(WRITE "${WORK_DIR}/transcript" "")
   file(WRITE "${WORK_DIR}/errors" "")

@@ -28,6 +28,7 @@ struct OutputFile {
   std::array<char, 8192> held;    // written, but not yet to the file
   std::size_t held_size = 0;
   bool used = false;              // open_output was called: an optional output may be left out
+  const char* kind = "table";     // what it is, in messages: "The incomplete table pk.txt ..."
 };
 
 // The outputs of a run, in the order their names are given: a view of an array of them.
@@ -35,6 +36,7 @@ class OutputFiles {
  public:
   template <std::size_t N>
   OutputFiles(std::array<OutputFile, N>& outputs) : first_(outputs.data()), count_(N) {}
+  OutputFiles(OutputFile* first, std::size_t count) : first_(first), count_(count) {}
   OutputFile* begin() const { return first_; }
   OutputFile* end() const { return first_ + count_; }
   std::size_t size() const { return count_; }

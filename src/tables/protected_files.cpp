@@ -70,7 +70,7 @@ std::string ProtectedFiles::what(const FileIdentity& file) const {
   if (entry == nullptr) return "";
   const std::uint64_t line = entry->place & ((std::uint64_t{1} << LINE_BITS) - 1);
   const std::string& role = roles_[(entry->place >> LINE_BITS) & ((1u << ROLE_BITS) - 1)];
-  if (role == CASES_FILE) return "the cases file";
+  if (line == 0) return "the " + role;
   return "the " + role + " table of line " + std::to_string(line);
 }
 

@@ -11,21 +11,22 @@
 
 namespace quodrel {
 
-// Files that a table must not be written over, each with what it is: a batch's cases file, or the
-// table (by its role, such as "peak") that the case of one line wrote. 16 bytes a file, kept in
+// Files that an output must not be written over, each with what it is: an input such as a batch's
+// cases file (a role without a line), or the table (by its role, such as "peak") that the case of
+// one line wrote. 16 bytes a file, kept in
 // blocks that are never moved, so that a batch of any length stays small; add and what take a few
 // hundred instructions at most.
 class ProtectedFiles {
  public:
-  // The role of the cases file; a table's role is a name such as "peak" (see what()).
-  static constexpr char CASES_FILE[] = "";
+  // The role of a batch's cases file; a table's role is a name such as "peak" (see what()).
+  static constexpr char CASES_FILE[] = "cases file";
 
   // Adds the file, unless it is not a regular file: writing twice to a FIFO or a device loses
   // nothing that a batch's results hold. A run has a few roles (never more than 256), a batch
   // its tables on a few file systems, and fewer than 2^40 lines.
   void add(const FileIdentity& file, const std::string& role, std::uint64_t line = 0);
 
-  // What the file is ("the cases file", "the peak table of line 3"), or "" where it is none.
+  // What the file is ("the cases file" for line 0, "the peak table of line 3"), or "" for none.
   std::string what(const FileIdentity& file) const;
 
  private:
