@@ -185,6 +185,17 @@ class QuodrelPlot(unittest.TestCase):
             self.assertEqual(run.returncode, 2, arguments)
         self.assertFalse((self.folder / "s.png").exists())
 
+    def test_a_sweep_profile_on_the_same_axes(self):
+        self.write("profile.txt", "# a specification\n5, 0.5, in-da\n14 0.5 IN-DA\n14 5 g\n"
+                                  "500 5 g\n500 2 g\n2000 2 g  # the top\n")
+        run = self.plot("pk.txt", "rms.txt", "--profile", "profile.txt", "-o", "s.svg")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue("sweep profile (G peak)" in (self.folder / "s.svg").read_text(), "legend")
+        self.write("profile.txt", "5 0.5 in-da\n14 5 G's\n")
+        run = self.plot("pk.txt", "rms.txt", "--profile", "profile.txt", "-o", "s.png")
+        self.assertEqual(run.returncode, 1)
+        self.expect_refusal(run, "profile.txt, line 2: not a profile line: \"14 5 G's\"")
+
     def test_a_table_with_nothing_to_draw_is_refused(self):
         nan_rows = "".join(row(f"{1 + i}.0000e+001", "NaN") for i in range(5))
         self.write("pk.txt", nan_rows)
