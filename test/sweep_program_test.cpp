@@ -190,5 +190,39 @@ TEST(SweepProgram, TheReadmesReportIsWhatTheSampleProfilePrints) {
   EXPECT_EQ(run.output, documented);
 }
 
+// A profile of any length is read in bounded memory: endless comments, blank lines, a line of
+// blanks; and a report that standard output cannot take costs no output (status 3).
+TEST(SweepProgram, LongProfilesTakeNoMoreMemoryAndAFailedReportNoOutput) {
+  if (!file_exists("/usr/bin/python3")) GTEST_SKIP() << "needs /usr/bin/python3 to measure";
+  const std::size_t size = 32 << 20;
+  const std::string command = "\"$QUODREL_SWEEP\" --q 10 - pk.txt rms.txt";
+  ScratchDir plain_dir;
+  int status = -1;
+  const long plain = peak_memory_kb(command, "5 1 g\n2000 1 g\n", plain_dir.root(), status);
+  ASSERT_EQ(status, 0);
+  struct Case {
+    const char* what;
+    std::string profile;
+  };
+  const Case cases[] = {
+      {"a comment without end", "5 1 g # " + std::string(size, 'c') + "\n2000 1 g\n"},
+      {"blank lines", std::string(size, '\n') + "5 1 g\n2000 1 g\n"},
+      {"a line of blanks", "5 1 g" + std::string(size, ' ') + "\n2000 1 g\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const long peak = peak_memory_kb(command, c.profile, dir.root(), status);
+    EXPECT_EQ(status, 0) << c.what;
+    EXPECT_LT(peak, plain + 4096) << c.what << ": " << peak << " KB, plainly " << plain << " KB";
+  }
+  ScratchDir dir;
+  if (!make_device(dir.path("full"), 1, 7)) GTEST_SKIP() << "needs to make device nodes (mknod)";
+  write_file(dir.path("dwell.txt"), "100 2 g\n");
+  const ProgramRun run = sweep(dir, "--q 10 --start 10 --final 20 dwell.txt pk.txt rms.txt > full");
+  EXPECT_TRUE(exited_with(run, 3));
+  EXPECT_EQ(run.errors, "quodrel-sweep: standard output: No space left on device\n");
+  EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt"));
+}
+
 }  // namespace
 }  // namespace quodrel
