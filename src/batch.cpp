@@ -250,7 +250,7 @@ BatchOutcome run_batch(std::istream& cases, std::ostream& summary, ProtectedFile
 int run_batch_program(int argument_count, const std::string* arguments) {
   const MemoryReserve reserve;
   const bool output_was_closed = prepare_standard_streams();
-  const Interruptions interruptions;
+  const Interruptions interruptions("quodrel-batch");
   if (!reserve.ready()) {
     std::fprintf(stderr, "quodrel-batch: %s\n", std::strerror(ENOMEM));
     return EXIT_NO_CASES;

@@ -11,17 +11,14 @@ namespace quodrel {
 // before the process ends as it would have: by the same signal on POSIX, so that the shell sees
 // why; with status 0xC000013A on Windows. A signal that the process inherited as ignored (what
 // nohup ignores) stays ignored. One per process, made when the program starts; its end puts back
-// what it replaced.
+// what it replaced. Where a handler cannot be installed, says so on standard error, after the
+// program's name: that interruption would end the process without undoing anything.
 class Interruptions {
  public:
-  Interruptions();
+  explicit Interruptions(const char* program_name);
   ~Interruptions();
   Interruptions(const Interruptions&) = delete;
   Interruptions& operator=(const Interruptions&) = delete;
-
-  // The reason a handler could not be installed (an errno value), or 0: that interruption then
-  // ends the process without undoing anything.
-  int error() const;
 
  private:
   struct Handlers;

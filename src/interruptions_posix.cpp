@@ -2,6 +2,8 @@
 // blocked while a run creates, checks or closes its outputs.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -90,14 +92,16 @@ struct Interruptions::Handlers {
   SignalHandlers handlers;
 };
 
-Interruptions::Interruptions() {
+Interruptions::Interruptions(const char* program_name) {
   static std::aligned_storage_t<sizeof(Handlers), alignof(Handlers)> storage;
   handlers_ = new (&storage) Handlers;
+  if (handlers_->handlers.error() != 0) {
+    std::fprintf(stderr, "%s: an interruption may leave an incomplete output: %s\n", program_name,
+                 std::strerror(handlers_->handlers.error()));
+  }
 }
 
 Interruptions::~Interruptions() { handlers_->~Handlers(); }
-
-int Interruptions::error() const { return handlers_->handlers.error(); }
 
 DeferredInterruptions::DeferredInterruptions() {
   if (g_deferrals++ == 0) sigprocmask(SIG_BLOCK, &ending_signal_set(), &g_mask_before);

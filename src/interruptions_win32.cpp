@@ -4,6 +4,8 @@
 // own lock (SetConsoleCtrlHandler) is called while this lock is held.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "console.h"
 #include "console_win32.h"
 #include "interruptions.h"
@@ -36,14 +38,15 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-Interruptions::Interruptions() {
+Interruptions::Interruptions(const char* program_name) {
   outputs_lock();  // made before the handler can need it
-  SetConsoleCtrlHandler(on_console_event, TRUE);
+  if (!SetConsoleCtrlHandler(on_console_event, TRUE)) {
+    std::fprintf(stderr, "%s: an interruption may leave an incomplete output (Windows error %lu)\n",
+                 program_name, GetLastError());
+  }
 }
 
 Interruptions::~Interruptions() { SetConsoleCtrlHandler(on_console_event, FALSE); }
-
-int Interruptions::error() const { return 0; }
 
 DeferredInterruptions::DeferredInterruptions() {
   EnterCriticalSection(&outputs_lock());

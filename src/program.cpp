@@ -15,11 +15,7 @@ namespace quodrel {
 int run_program() {
   const MemoryReserve reserve;
   const bool output_was_closed = prepare_standard_streams();
-  const Interruptions interruptions;
-  if (interruptions.error() != 0) {
-    std::fprintf(stderr, "quodrel: an interruption may leave an incomplete table: %s\n",
-                 std::strerror(interruptions.error()));
-  }
+  const Interruptions interruptions("quodrel");
   if (!reserve.ready()) {
     std::fprintf(stderr, "quodrel: %s\n", std::strerror(ENOMEM));
     return EXIT_TABLE_FAILED;

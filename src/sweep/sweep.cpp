@@ -325,7 +325,7 @@ std::size_t write_sweep_csv_row(const SweepPoint& point, char* out) {
 int run_sweep_program(int argument_count, const std::string* arguments) {
   const MemoryReserve reserve;
   const bool output_was_closed = prepare_standard_streams();
-  const Interruptions interruptions;
+  const Interruptions interruptions("quodrel-sweep");
   if (!reserve.ready()) {
     std::fprintf(stderr, "quodrel-sweep: %s\n", std::strerror(ENOMEM));
     return EXIT_TABLE_FAILED;
