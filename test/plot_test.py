@@ -186,7 +186,7 @@ class QuodrelPlot(unittest.TestCase):
         self.assertFalse((self.folder / "s.png").exists())
 
     def test_a_sweep_profile_on_the_same_axes(self):
-        self.write("profile.txt", "# a specification\n5, 0.5, in-da\n14 0.5 IN-DA\n14 5 g\n"
+        self.write("profile.txt", "# a test profile\n5, 0.5, in-da\n14 0.5 IN-DA\n14 5 g\n"
                                   "500 5 g\n500 2 g\n2000 2 g  # the top\n")
         run = self.plot("pk.txt", "rms.txt", "--profile", "profile.txt", "-o", "s.svg")
         self.assertEqual(run.returncode, 0, run.stderr)

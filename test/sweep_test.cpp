@@ -69,7 +69,7 @@ TEST(SweepProfile, TheWaysOfWritingAProfileGiveOneProfile) {
   }();
   const std::string variants[] = {
       plain,
-      "# a specification\n\n5\t0.5\tin-da   # the low end\n  14,5,G\n2000 ,  5 , g",
+      "# a test profile\n\n5\t0.5\tin-da   # the low end\n  14,5,G\n2000 ,  5 , g",
       "\xef\xbb\xbf" "5,0.5,in-da\r\n14 , 5 , g\r\n\r\n2000\t5 g\r\n",
       utf16,
   };
