@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "answer_text.h"
+#include "command_line.h"
 #include "console.h"
 #include "csv_text.h"
 #include "interruptions.h"
 #include "memory_reserve.h"
 #include "dialogue.h"
+#include "program.h"
 #include "shown_names.h"
 #include "spectrum/spectrum.h"
 
@@ -248,12 +250,12 @@ BatchOutcome run_batch(std::istream& cases, std::ostream& summary, ProtectedFile
 }
 
 int run_batch_program(int argument_count, const std::string* arguments) {
-  const MemoryReserve reserve;
-  const bool output_was_closed = prepare_standard_streams();
-  const Interruptions interruptions("quodrel-batch");
-  if (!reserve.ready()) {
-    std::fprintf(stderr, "quodrel-batch: %s\n", std::strerror(ENOMEM));
-    return EXIT_NO_CASES;
+  const ProgramStart start("quodrel-batch");
+  if (!start.ready()) return EXIT_NO_CASES;
+  int status = 0;
+  if (answer_help_or_version(argument_count, arguments, USAGE, "quodrel-batch 1.2\n",
+                             EXIT_SUMMARY_FAILED, status)) {
+    return status;
   }
   const auto usage_error = [](const std::string& message) {
     std::fprintf(stderr, "quodrel-batch: %s\n%s", message.c_str(), USAGE);
@@ -261,14 +263,6 @@ int run_batch_program(int argument_count, const std::string* arguments) {
   };
   if (argument_count != 1) return usage_error("give one cases file, or - for standard input");
   const std::string& argument = arguments[0];
-  if (argument == "--help") {
-    std::fputs(USAGE, stdout);
-    return std::fflush(stdout) == 0 ? 0 : EXIT_SUMMARY_FAILED;
-  }
-  if (argument == "--version") {
-    std::fputs("quodrel-batch 1.2\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : EXIT_SUMMARY_FAILED;
-  }
   if (argument.size() > 1 && argument[0] == '-') return usage_error("unknown option " + argument);
 
   // Step 1: the cases, as text; the cases file is also protected from the runs' tables. Standard
@@ -303,7 +297,7 @@ int run_batch_program(int argument_count, const std::string* arguments) {
   protect.add(cases_file, ProtectedFiles::CASES_FILE);
 
   // Step 2: the runs, and the summary on standard output, a line at a time.
-  StandardOutput output(output_was_closed ? EBADF : 0, StandardOutput::Writes::records);
+  StandardOutput output(start.output_was_closed() ? EBADF : 0, StandardOutput::Writes::records);
   std::ostream summary(&output);
   BatchOutcome batch;
   try {

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <cstdio>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -23,5 +25,15 @@ int run_command(int argc, wchar_t** argv, int (*run)(int, const std::string*)) {
   return run(static_cast<int>(arguments.size()), arguments.data());
 }
 #endif
+
+bool answer_help_or_version(int argument_count, const std::string* arguments, const char* usage,
+                            const char* version, int failed_status, int& status) {
+  if (argument_count != 1 || (arguments[0] != "--help" && arguments[0] != "--version")) {
+    return false;
+  }
+  std::fputs(arguments[0] == "--help" ? usage : version, stdout);
+  status = std::fflush(stdout) == 0 ? 0 : failed_status;
+  return true;
+}
 
 }  // namespace quodrel

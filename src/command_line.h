@@ -15,6 +15,11 @@ int run_command(int argc, char** argv, int (*run)(int, const std::string*));
 int run_command(int argc, wchar_t** argv, int (*run)(int, const std::string*));
 #endif
 
+// Where the arguments are --help or --version alone, writes `usage` or `version` to standard
+// output and returns true, with `status` 0, or `failed_status` where standard output failed.
+bool answer_help_or_version(int argument_count, const std::string* arguments, const char* usage,
+                            const char* version, int failed_status, int& status);
+
 }  // namespace quodrel
 
 #endif

@@ -6,21 +6,19 @@
 #include <ostream>
 
 #include "console.h"
-#include "interruptions.h"
-#include "memory_reserve.h"
 #include "dialogue.h"
 
 namespace quodrel {
 
+ProgramStart::ProgramStart(const char* program_name)
+    : output_was_closed_(prepare_standard_streams()), interruptions_(program_name) {
+  if (!ready()) std::fprintf(stderr, "%s: %s\n", program_name, std::strerror(ENOMEM));
+}
+
 int run_program() {
-  const MemoryReserve reserve;
-  const bool output_was_closed = prepare_standard_streams();
-  const Interruptions interruptions("quodrel");
-  if (!reserve.ready()) {
-    std::fprintf(stderr, "quodrel: %s\n", std::strerror(ENOMEM));
-    return EXIT_TABLE_FAILED;
-  }
-  StandardOutput output(output_was_closed ? EBADF : 0);
+  const ProgramStart start("quodrel");
+  if (!start.ready()) return EXIT_TABLE_FAILED;
+  StandardOutput output(start.output_was_closed() ? EBADF : 0);
   std::ostream out(&output);
   DialogueOptions options;
   options.wait_for_key = wait_for_key;
@@ -37,6 +35,5 @@ int run_program() {
   }
   return status;
 }
-
 
 }  // namespace quodrel

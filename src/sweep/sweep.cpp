@@ -13,11 +13,12 @@
 
 #include "answer_reader.h"
 #include "answer_text.h"
+#include "command_line.h"
 #include "console.h"
 #include "csv_text.h"
 #include "dialogue.h"
 #include "interruptions.h"
-#include "memory_reserve.h"
+#include "program.h"
 #include "shown_names.h"
 #include "spectrum/spectrum.h"
 #include "tables/response_table.h"
@@ -323,23 +324,14 @@ std::size_t write_sweep_csv_row(const SweepPoint& point, char* out) {
 }
 
 int run_sweep_program(int argument_count, const std::string* arguments) {
-  const MemoryReserve reserve;
-  const bool output_was_closed = prepare_standard_streams();
-  const Interruptions interruptions("quodrel-sweep");
-  if (!reserve.ready()) {
-    std::fprintf(stderr, "quodrel-sweep: %s\n", std::strerror(ENOMEM));
-    return EXIT_TABLE_FAILED;
-  }
-  if (argument_count == 1 && arguments[0] == "--help") {
-    std::fputs(USAGE, stdout);
-    return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
-  }
-  if (argument_count == 1 && arguments[0] == "--version") {
-    std::fputs("quodrel-sweep 1.2\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : EXIT_OUTPUT_FAILED;
+  const ProgramStart start("quodrel-sweep");
+  if (!start.ready()) return EXIT_TABLE_FAILED;
+  int status = 0;
+  if (answer_help_or_version(argument_count, arguments, USAGE, "quodrel-sweep 1.2\n",
+                             EXIT_OUTPUT_FAILED, status)) {
+    return status;
   }
   SweepRequest request;
-  int status = 0;
   if (!read_arguments(argument_count, arguments, request, status)) return status;
   // Refused as the dialogue refuses it, before any file is created.
   if (request.damping_ratio >= 1.0 || std::isinf(request.damping_ratio)) {
@@ -350,7 +342,7 @@ int run_sweep_program(int argument_count, const std::string* arguments) {
   } catch (const std::bad_alloc&) {
     return fail(EXIT_TABLE_FAILED, std::strerror(ENOMEM));
   }
-  if (output_was_closed && status == 0) {
+  if (start.output_was_closed() && status == 0) {
     std::fprintf(stderr, "quodrel-sweep: standard output: %s\n", std::strerror(EBADF));
     return EXIT_OUTPUT_FAILED;
   }
