@@ -19,43 +19,39 @@ namespace {
 // Every signal whose default action ends the process (with or without a core file) and that can
 // be caught: all but SIGKILL and those that stop, continue or are ignored by default. Not SIGPIPE
 // or SIGXFSZ, which the programs ignore, so that the write that meets them fails instead.
-std::size_t ending_signal_numbers(int* numbers, std::size_t capacity) {
-  static const int FIXED[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
-                              SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU,
-                              SIGVTALRM, SIGPROF, SIGSYS,
+struct EndingSignals {
+  int numbers[96];
+  std::size_t count = 0;
+  sigset_t set;
+};
+
+const EndingSignals& ending_signals() {
+  static const EndingSignals signals = [] {
+    static const int FIXED[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU,
+                                SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
-                              SIGSTKFLT,
+                                SIGSTKFLT,
 #endif
 #ifdef SIGPOLL
-                              SIGPOLL,
+                                SIGPOLL,
 #endif
 #ifdef SIGPWR
-                              SIGPWR,
+                                SIGPWR,
 #endif
-  };
-  std::size_t count = 0;
-  for (const int number : FIXED) {
-    if (count < capacity) numbers[count++] = number;
-  }
+    };
+    EndingSignals found;
+    for (const int number : FIXED) found.numbers[found.count++] = number;
 #ifdef SIGRTMIN
-  for (int number = SIGRTMIN; number <= SIGRTMAX && count < capacity; ++number) {
-    numbers[count++] = number;
-  }
+    for (int number = SIGRTMIN; number <= SIGRTMAX && found.count < 96; ++number) {
+      found.numbers[found.count++] = number;
+    }
 #endif
-  return count;
-}
-
-// The same as a set.
-const sigset_t& ending_signal_set() {
-  static const sigset_t set = [] {
-    int numbers[96];
-    const std::size_t count = ending_signal_numbers(numbers, 96);
-    sigset_t numbers_set;
-    sigemptyset(&numbers_set);
-    for (std::size_t i = 0; i < count; ++i) sigaddset(&numbers_set, numbers[i]);
-    return numbers_set;
+    sigemptyset(&found.set);
+    for (std::size_t i = 0; i < found.count; ++i) sigaddset(&found.set, found.numbers[i]);
+    return found;
   }();
-  return set;
+  return signals;
 }
 
 // Sets the signal back to its default action and sends it to the process, which ends by it once
@@ -85,10 +81,9 @@ sigset_t g_mask_before;
 
 struct Interruptions::Handlers {
   // One undo at a time: every ending signal waits while the handler runs.
-  Handlers() : numbers_count(ending_signal_numbers(numbers, 96)),
-               handlers(numbers, numbers_count, undo_and_end, ending_signal_set()) {}
-  int numbers[96];
-  std::size_t numbers_count;
+  Handlers()
+      : handlers(ending_signals().numbers, ending_signals().count, undo_and_end,
+                 ending_signals().set) {}
   SignalHandlers handlers;
 };
 
@@ -104,7 +99,7 @@ Interruptions::Interruptions(const char* program_name) {
 Interruptions::~Interruptions() { handlers_->~Handlers(); }
 
 DeferredInterruptions::DeferredInterruptions() {
-  if (g_deferrals++ == 0) sigprocmask(SIG_BLOCK, &ending_signal_set(), &g_mask_before);
+  if (g_deferrals++ == 0) sigprocmask(SIG_BLOCK, &ending_signals().set, &g_mask_before);
 }
 
 DeferredInterruptions::~DeferredInterruptions() {
@@ -116,7 +111,7 @@ ActingInterruptions::ActingInterruptions() {
 }
 
 ActingInterruptions::~ActingInterruptions() {
-  if (g_deferrals > 0) sigprocmask(SIG_BLOCK, &ending_signal_set(), nullptr);
+  if (g_deferrals > 0) sigprocmask(SIG_BLOCK, &ending_signals().set, nullptr);
 }
 
 }  // namespace quodrel
