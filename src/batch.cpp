@@ -95,7 +95,7 @@ bool reads_as_number(std::string name) {
   double value = 0;
   const char* end = name.data() + name.size();
   const std::from_chars_result read = std::from_chars(name.data(), end, value);
-  return !name.empty() && read.ptr == end && read.ec == std::errc();
+  return read.ptr == end && read.ec == std::errc();
 }
 
 // What a user can act on in a case: the answers that did not read as meant, and a range that
@@ -220,23 +220,17 @@ BatchOutcome run_batch(std::istream& cases, std::ostream& summary, ProtectedFile
     options.protect = &protect;
     options.note_unread = true;
     bool warned = false;
-    options.record = [&](const RunReport& report) {
-      const std::string warnings = warnings_of(0, report);
+    const auto write_row = [&](int status, const RunReport& report, const std::string& message) {
+      const std::string warnings = warnings_of(status, report);
       warned = !warnings.empty();
-      return write_line(summary, summary_row(line, 0, report, "", warnings));
+      return write_line(summary, summary_row(line, status, report, message, warnings));
     };
+    options.record = [&](const RunReport& report) { return write_row(0, report, ""); };
     const RunOutcome outcome = run_dialogue(answers, transcript, options);
     case_line.skip_rest();
     renew_memory_reserve();  // where the run ran out of memory and said so
     if (!summary) break;
-    if (outcome.status != 0) {
-      const std::string warnings = warnings_of(outcome.status, outcome.report);
-      warned = !warnings.empty();
-      const RunReport& report = outcome.report;
-      if (!write_line(summary, summary_row(line, outcome.status, report, outcome.message, warnings))) {
-        break;
-      }
-    }
+    if (outcome.status != 0 && !write_row(outcome.status, outcome.report, outcome.message)) break;
     if (warned) ++batch.cases_with_warnings;
     // Step 3: the tables it wrote are this batch's results, which no later case overwrites.
     if (outcome.status != 0) batch.status = EXIT_SOME_CASE_FAILED;

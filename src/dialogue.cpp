@@ -194,9 +194,7 @@ bool Dialogue::close_and_record(const NaturalFrequencyGrid& grid, bool& recorded
 }
 
 int Dialogue::table_failed() {
-  const OutputFile& failed = *failed_output(tables_);
-  return end_early(EXIT_TABLE_FAILED, shown_name(failed.name, failed.name_length) + ": " +
-                                          message_text(failed.error));
+  return end_early(EXIT_TABLE_FAILED, output_failure(*failed_output(tables_)));
 }
 
 int Dialogue::end_early(int status, const std::string& error) {

@@ -62,6 +62,10 @@ std::string shown_name(const std::string& name, std::uint64_t length) {
   return message_text(name.substr(0, end)) + "... (" + std::to_string(length) + " bytes)";
 }
 
+std::string output_failure(const OutputFile& output) {
+  return shown_name(output.name, output.name_length) + ": " + message_text(output.error);
+}
+
 std::string shown_output(const OutputFile& output) {
   std::string shown = shown_name(output.name, output.name_length);
   const std::string location = real_location(output);

@@ -32,6 +32,10 @@ std::string shown_name(const std::string& name, std::uint64_t length);
 //   link.txt -> target.txt: "link.txt (target.txt)"
 std::string shown_output(const OutputFile& output);
 
+// Why an output failed, as a message shows it: its name and the reason.
+//   "pk.txt: No space left on device"
+std::string output_failure(const OutputFile& output);
+
 // Gives up the outputs of a failed run (see give_up_output) and says what became of each, a line
 // each:   " The incomplete table pk.txt was removed. \n"
 std::string give_up_outputs(OutputFiles outputs);

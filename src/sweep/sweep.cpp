@@ -251,9 +251,7 @@ int write_sweep(const SweepRequest& request, const std::string& profile_name,
     outputs[which].kind = SWEEP_OUTPUTS[which].kind;
     if (which >= SWEEP_TABLES && !request.has_csv) continue;
     if (!open_output(outputs, which, *names[which], names[which]->size(), &protect)) {
-      const OutputFile& failed = outputs[which];
-      return fail(EXIT_TABLE_FAILED, shown_name(failed.name, failed.name_length) + ": " +
-                                         message_text(failed.error), give_up_outputs(outputs));
+      return fail(EXIT_TABLE_FAILED, output_failure(outputs[which]), give_up_outputs(outputs));
     }
   }
   OutputFile& csv = outputs[SWEEP_TABLES];
@@ -290,8 +288,7 @@ int write_sweep(const SweepRequest& request, const std::string& profile_name,
     if (failed_output(outputs) == nullptr) keep_outputs(outputs);
   }
   if (const OutputFile* failed = failed_output(outputs)) {
-    return fail(EXIT_TABLE_FAILED, shown_name(failed->name, failed->name_length) + ": " +
-                                       message_text(failed->error), give_up_outputs(outputs));
+    return fail(EXIT_TABLE_FAILED, output_failure(*failed), give_up_outputs(outputs));
   }
 
   // Step 4: the report.

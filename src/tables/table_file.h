@@ -74,8 +74,9 @@ struct TableFile {
 // long path in its \\?\ form. On failure returns false with the reason.
 bool open_file(const std::filesystem::path& path, TableFile& file, std::string& reason);
 
-// Guards a regular file that existed, then empties it through its handle (within
-// DeferredInterruptions; a file that cannot be emptied is left as it was, unguarded); writes all of `size` bytes; closes the file, which stays guarded until
+// empty_file guards a regular file that existed, then empties it through its handle (call it
+// within DeferredInterruptions; a file that cannot be emptied is left as it was, unguarded).
+// write_file writes all of `size` bytes. close_file closes the file, which stays guarded until
 // keep_file, so that a table whose close fails is still given up. On failure each returns false
 // with the reason; close_file closes the file even then.
 bool empty_file(TableFile& file, std::string& reason);
