@@ -41,9 +41,9 @@ double falling_root(const Cubic& a, double low, double high) {
   return x;
 }
 
-// The roots of `a` in (low, high) where it falls through zero, ascending: at most two, found
-// between its turning points. Returns their count.
-int falling_roots(const Cubic& a, double low, double high, double (&roots)[2]) {
+// The roots of `a` in (low, high) where it falls through zero, ascending, into `roots` (room for
+// two): at most two, found between its turning points. Returns their count.
+int falling_roots(const Cubic& a, double low, double high, double* roots) {
   // The turning points: roots of 3 a3 x^2 + 2 a2 x + a1, in the stable form.
   double turns[2];
   int turn_count = 0;
@@ -156,20 +156,18 @@ SweepPoint compute_envelope(const SweepProfile& profile, double damping_ratio,
     const double n = from.slope;
     const double low_ratio = from.frequency_hz / fn_size, high_ratio = points[i + 1].frequency_hz / fn_size;
     const double low = low_ratio * low_ratio, high = high_ratio * high_ratio;
-    double roots[2];
     const Cubic response_cubic = {n, 2 * (n * (c - 1) + 1), n * (c - 1) * (c - 1) - 2, c * (n - 1)};
     const Cubic displacement_quadratic = {n, (n - 1) * (c - 2), n - 2, 0};
     // Candidates in ascending frequency, the response's and the displacement's merged.
-    const int response_count = falling_roots(response_cubic, low, high, roots);
-    double extra[2];
-    const int displacement_count = falling_roots(displacement_quadratic, low, high, extra);
-    double all[4];
-    int count = 0;
-    for (int k = 0; k < response_count; ++k) all[count++] = roots[k];
-    for (int k = 0; k < displacement_count; ++k) all[count++] = extra[k];
-    std::sort(all, all + count);
+    double response_roots[2], displacement_roots[2], candidates[4];
+    const int response_count = falling_roots(response_cubic, low, high, response_roots);
+    const int displacement_count = falling_roots(displacement_quadratic, low, high, displacement_roots);
+    const double* const candidates_end =
+        std::merge(response_roots, response_roots + response_count, displacement_roots,
+                   displacement_roots + displacement_count, candidates);
+    const int count = static_cast<int>(candidates_end - candidates);
     for (int k = 0; k < count; ++k) {
-      const double frequency_hz = fn_size * std::sqrt(all[k]);
+      const double frequency_hz = fn_size * std::sqrt(candidates[k]);
       offer(frequency_hz, accel_on_segment(from, frequency_hz));
     }
   }
