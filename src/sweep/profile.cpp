@@ -77,9 +77,9 @@ bool positive_number(const std::string& field, double& value) {
 }
 
 const ProfileUnit* unit_named(const std::string& name) {
+  std::string lower;
+  for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const ProfileUnit& unit : PROFILE_UNITS) {
-    std::string lower;
-    for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == unit.name) return &unit;
   }
   return nullptr;
