@@ -9,11 +9,6 @@ namespace quodrel {
 namespace {
 
 constexpr char CTRL_Z = 0x1a;
-#ifdef _WIN32
-constexpr bool CTRL_Z_ENDS_ANSWERS = true;
-#else
-constexpr bool CTRL_Z_ENDS_ANSWERS = false;
-#endif
 
 // Writes the code point as UTF-8; returns the number of bytes.
 int encode_utf8(long code_point, char* out) {
@@ -109,7 +104,7 @@ bool AnswerText::decode_next() {
   } else if (encoding_ == Encoding::utf8) {
     // Bytes, handed on as they are.
     std::size_t count = ended_ ? 0 : take_at_once(*bytes_, characters_, sizeof characters_);
-    const void* ctrl_z = CTRL_Z_ENDS_ANSWERS ? std::memchr(characters_, CTRL_Z, count) : nullptr;
+    const void* ctrl_z = ctrl_z_ends_ ? std::memchr(characters_, CTRL_Z, count) : nullptr;
     if (ctrl_z != nullptr) count = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - characters_);
     if (count == 0 || ctrl_z != nullptr) ended_ = true;
     setg(characters_, characters_, characters_ + count);
@@ -130,7 +125,7 @@ bool AnswerText::decode_next() {
       code_point = 0xfffd;  // a low surrogate alone
     }
   }
-  if (CTRL_Z_ENDS_ANSWERS && code_point == CTRL_Z) {
+  if (ctrl_z_ends_ && code_point == CTRL_Z) {
     ended_ = true;
     start_.clear();
     unit_ahead_ = NO_UNIT;

@@ -25,15 +25,23 @@ std::size_t take_at_once(std::streambuf& source, char* buffer, std::size_t size,
 // A stream buffer in front of the answers' bytes that hands them on as UTF-8, as Windows saves
 // answer files: a UTF-8 byte-order mark at the start is dropped, and after a UTF-16 mark (FF FE
 // or FE FF) the answers are UTF-16, decoded (a surrogate without its partner, and a lone last
-// byte, stand for U+FFFD). Any other bytes are handed on unchanged. On Windows a Ctrl+Z character
-// (U+001A) ends the answers, as a text-mode read there always has (copy /a and old editors end a
-// file with it). The end of the answers is final: a terminal after Ctrl-D, or a console after
+// byte, stand for U+FFFD). Any other bytes are handed on unchanged. With `ctrl_z_ends` (the
+// default on Windows, for the dialogue's answers) a Ctrl+Z character (U+001A) ends the answers, as
+// a text-mode read there always has (copy /a and old editors end a file with it); a profile or a
+// cases file goes on past it, so that a Ctrl+Z inside one is read, and refused, on every platform.
+// The end of the answers is final: a terminal after Ctrl-D, or a console after
 // Ctrl+Z, would deliver more to a later read, which must not happen in the middle of the
 // dialogue. Bytes are taken as far as the source holds them already (a file's buffer), and
 // otherwise one character at a time, so that a typed answer is read at once.
 class AnswerText : public std::streambuf {
  public:
-  explicit AnswerText(std::streambuf* bytes) : bytes_(bytes) {}
+#ifdef _WIN32
+  static constexpr bool CTRL_Z_ENDS_ANSWERS = true;
+#else
+  static constexpr bool CTRL_Z_ENDS_ANSWERS = false;
+#endif
+  explicit AnswerText(std::streambuf* bytes, bool ctrl_z_ends = CTRL_Z_ENDS_ANSWERS)
+      : bytes_(bytes), ctrl_z_ends_(ctrl_z_ends) {}
 
  protected:
   int_type underflow() override;
@@ -49,6 +57,7 @@ class AnswerText : public std::streambuf {
   long next_utf16_unit();
 
   std::streambuf* bytes_;
+  bool ctrl_z_ends_;
   bool ended_ = false;  // the bytes have ended; they are not asked again
   enum class Encoding { unknown, utf8, utf16_little_endian, utf16_big_endian };
   Encoding encoding_ = Encoding::unknown;  // known once the start has been read

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "answer_text.h"
+#include "input_file.h"
 #include "command_line.h"
 #include "console.h"
 #include "csv_text.h"
@@ -193,125 +193,168 @@ bool write_line(std::ostream& summary, const std::string& line) {
 
 }  // namespace
 
-BatchOutcome run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect) {
+BatchOutcome run_batch(std::istream& cases, std::ostream& summary, ProtectedFiles protect,
+                       const std::string* read_error) {
   std::streambuf& text = *cases.rdbuf();
+  const auto read_failed = [&] { return read_error != nullptr && !read_error->empty(); };
   BatchOutcome batch;
-  for (long line = 1; text.sgetc() != END_OF_TEXT; ++line) {
-    // Step 1: a blank line or a comment is skipped; the blanks before a case are not its answers'
-    // concern either.
-    while (is_white_space(text.sgetc()) && text.sgetc() != '\n') text.sbumpc();
-    if (text.sgetc() == '\n') {
-      text.sbumpc();
-      continue;
-    }
-    if (text.sgetc() == END_OF_TEXT) break;
-    CaseLine case_line(text);
-    if (text.sgetc() == '#') {
+  long line = 1;
+  long last_whole = 0;  // the last line read whole
+  try {
+    for (; text.sgetc() != END_OF_TEXT; ++line) {
+      // Step 1: a blank line or a comment is skipped; the blanks before a case are not its
+      // answers' concern either.
+      while (is_white_space(text.sgetc()) && text.sgetc() != '\n') text.sbumpc();
+      if (text.sgetc() == '\n') {
+        text.sbumpc();
+        last_whole = line;
+        continue;
+      }
+      if (text.sgetc() == END_OF_TEXT) break;
+      CaseLine case_line(text);
+      if (text.sgetc() == '#') {
+        case_line.skip_rest();
+        if (!read_failed()) last_whole = line;
+        continue;
+      }
+      // Step 2: the run, on this line alone; its row is written as soon as its tables are whole,
+      // and where the summary cannot take it, the tables are given up and the batch ends: no
+      // table is left that the summary does not list. A line that the input's failure cut off
+      // is no case: its tables are given up unrecorded.
+      if (batch.cases == 0 && !write_line(summary, summary_header())) {
+        batch.summary_failed = true;
+        break;
+      }
+      ++batch.cases;
+      std::istream answers(&case_line);
+      std::ostringstream transcript;
+      DialogueOptions options;
+      options.protect = &protect;
+      options.note_unread = true;
+      bool warned = false;
+      const auto write_row = [&](int status, const RunReport& report, const std::string& message) {
+        const std::string warnings = warnings_of(status, report);
+        warned = !warnings.empty();
+        if (write_line(summary, summary_row(line, status, report, message, warnings))) return true;
+        batch.summary_failed = true;
+        batch.unrecorded_line = line;
+        batch.unrecorded_tables = status == 0;
+        return false;
+      };
+      options.record = [&](const RunReport& report) {
+        return !read_failed() && write_row(0, report, "");
+      };
+      const RunOutcome outcome = run_dialogue(answers, transcript, options);
+      renew_memory_reserve();  // where the run ran out of memory and said so
+      if (read_failed()) {
+        --batch.cases;
+        break;
+      }
       case_line.skip_rest();
-      continue;
+      last_whole = line;  // where the rest of it cannot be read, the case still stands
+      if (batch.summary_failed) break;
+      if (outcome.status != 0 && !write_row(outcome.status, outcome.report, outcome.message)) break;
+      if (warned) ++batch.cases_with_warnings;
+      // Step 3: the tables it wrote are this batch's results, which no later case overwrites.
+      if (outcome.status != 0) batch.status = EXIT_SOME_CASE_FAILED;
+      for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
+        protect.add(outcome.report.tables[which].file, TABLE_OUTPUTS[which].role,
+                    static_cast<std::uint64_t>(line));
+      }
+      if (read_failed()) break;  // the rest of its line could not be read: the case stands
     }
-    // Step 2: the run, on this line alone; its row is written as soon as its tables are whole,
-    // and where the summary cannot take it, the tables are given up and the batch ends: no
-    // table is left that the summary does not list.
-    if (batch.cases++ == 0 && !write_line(summary, summary_header())) break;
-    std::istream answers(&case_line);
-    std::ostringstream transcript;
-    DialogueOptions options;
-    options.protect = &protect;
-    options.note_unread = true;
-    bool warned = false;
-    const auto write_row = [&](int status, const RunReport& report, const std::string& message) {
-      const std::string warnings = warnings_of(status, report);
-      warned = !warnings.empty();
-      return write_line(summary, summary_row(line, status, report, message, warnings));
-    };
-    options.record = [&](const RunReport& report) { return write_row(0, report, ""); };
-    const RunOutcome outcome = run_dialogue(answers, transcript, options);
-    case_line.skip_rest();
-    renew_memory_reserve();  // where the run ran out of memory and said so
-    if (!summary) break;
-    if (outcome.status != 0 && !write_row(outcome.status, outcome.report, outcome.message)) break;
-    if (warned) ++batch.cases_with_warnings;
-    // Step 3: the tables it wrote are this batch's results, which no later case overwrites.
-    if (outcome.status != 0) batch.status = EXIT_SOME_CASE_FAILED;
-    for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
-      protect.add(outcome.report.tables[which].file, TABLE_OUTPUTS[which].role,
-                  static_cast<std::uint64_t>(line));
+  } catch (const std::bad_alloc&) {
+    renew_memory_reserve();
+    batch.out_of_memory = true;
+  }
+  batch.lines_read = batch.out_of_memory ? line : last_whole;
+  if (read_failed()) batch.read_error = *read_error;
+  if (batch.summary_failed) {
+    // Step 4: the cases that were not run, counted for the message.
+    while (text.sgetc() != END_OF_TEXT) {
+      while (is_white_space(text.sgetc()) && text.sgetc() != '\n') text.sbumpc();
+      const int first = text.sgetc();
+      CaseLine(text).skip_rest();
+      if (first != '\n' && first != '#' && first != END_OF_TEXT) ++batch.cases_not_run;
     }
   }
-  if (batch.cases == 0) batch.status = EXIT_NO_CASES;
+  if (batch.cases == 0 || !batch.read_error.empty() || batch.out_of_memory) {
+    batch.status = EXIT_NO_CASES;
+  }
   return batch;
 }
 
-int run_batch_program(int argument_count, const std::string* arguments) {
-  const ProgramStart start("quodrel-batch");
-  if (!start.ready()) return EXIT_NO_CASES;
-  int status = 0;
-  if (answer_help_or_version(argument_count, arguments, USAGE, "quodrel-batch 1.2\n",
-                             EXIT_SUMMARY_FAILED, status)) {
-    return status;
+namespace {
+
+// Why the batch stopped before the end of its cases, a line for standard error, or "".
+std::string stop_message(const BatchOutcome& batch, const std::string& cases_name) {
+  if (batch.out_of_memory) {
+    return std::string(std::strerror(ENOMEM)) + ": the batch stopped at line " +
+           std::to_string(batch.lines_read);
   }
+  if (!batch.read_error.empty()) {
+    return cases_name + ": " + message_text(batch.read_error) +
+           (batch.lines_read == 0 ? std::string(": no case could be read")
+                                  : ": the cases after line " + std::to_string(batch.lines_read) +
+                                        " could not be read");
+  }
+  if (!batch.summary_failed) return "";
+  const std::string not_run = batch.cases_not_run == 1 ? "the 1 case after it was not run"
+                              : "the " + std::to_string(batch.cases_not_run) +
+                                    " cases after it were not run";
+  if (batch.unrecorded_line == 0) {
+    return "the summary could not take its header: none of the " +
+           std::to_string(batch.cases_not_run) + " cases was run";
+  }
+  return "the summary ends before the row of line " + std::to_string(batch.unrecorded_line) +
+         (batch.unrecorded_tables ? ", whose tables were removed" : "") + "; " + not_run;
+}
+
+}  // namespace
+
+int run_batch_program(const ProgramStart& start, int argument_count, const std::string* arguments) {
   const auto usage_error = [](const std::string& message) {
-    std::fprintf(stderr, "quodrel-batch: %s\n%s", message.c_str(), USAGE);
-    return EXIT_NO_CASES;
+    return quodrel::usage_error(BATCH_COMMAND, message);
   };
   if (argument_count != 1) return usage_error("give one cases file, or - for standard input");
   const std::string& argument = arguments[0];
-  if (argument.size() > 1 && argument[0] == '-') return usage_error("unknown option " + argument);
+  if (argument.size() > 1 && argument[0] == '-') {
+    return usage_error("unknown option " + message_text(argument));
+  }
 
   // Step 1: the cases, as text; the cases file is also protected from the runs' tables. Standard
   // output or error on it would have the batch read its own summary as cases, without end.
-  std::ifstream file;
-  AnswerText file_text(file.rdbuf());
-  std::istream file_cases(&file_text);
-  std::istream* cases = &standard_input();
-  FileIdentity cases_file = identify_standard_stream(0);
-  std::string cases_name = "standard input";
-  if (argument != "-") {
-    const fs::path path = fs::u8path(argument);
-    cases_file = identify_file(path);
-    cases_name = argument;
-    if (!cases_file.folder) file.open(path, std::ios::binary);
-    if (!cases_file.folder && !file.is_open()) {
-      return usage_error(argument + ": " + std::strerror(errno != 0 ? errno : ENOENT));
-    }
-    cases = &file_cases;
+  InputFile input;
+  const std::string cases_name =
+      argument == "-" ? "standard input" : shown_name(argument, argument.size());
+  std::string reason;
+  if (!input.open(argument, start.input_was_closed(), reason)) {
+    return usage_error(cases_name + ": " + message_text(reason));
   }
-  if (cases_file.folder) return usage_error(cases_name + ": " + std::strerror(EISDIR));
-  for (const int stream : {1, 2}) {
-    if (same_file(cases_file, identify_standard_stream(stream))) {
-      // Said where it does not change the cases: standard output where standard error is them.
-      std::fprintf(stream == 2 ? stdout : stderr,
-                   "quodrel-batch: %s: names the same file as standard %s\n", cases_name.c_str(),
-                   stream == 1 ? "output" : "error");
-      return EXIT_NO_CASES;
-    }
-  }
+  if (input_is_an_output(input.identity(), "quodrel-batch", cases_name)) return EXIT_NO_CASES;
   ProtectedFiles protect;
-  protect.add(cases_file, ProtectedFiles::CASES_FILE);
+  protect.add(input.identity(), ProtectedFiles::CASES_FILE);
 
   // Step 2: the runs, and the summary on standard output, a line at a time.
   StandardOutput output(start.output_was_closed() ? EBADF : 0, StandardOutput::Writes::records);
   std::ostream summary(&output);
-  BatchOutcome batch;
-  try {
-    batch = run_batch(*cases, summary, protect);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "quodrel-batch: %s\n", std::strerror(ENOMEM));
-    return EXIT_SUMMARY_FAILED;
-  }
+  const BatchOutcome batch = run_batch(input.text(), summary, protect, &input.read_error());
   if (batch.cases_with_warnings > 0) {
     std::fprintf(stderr, "quodrel-batch: %ld of %ld cases have warnings (the summary's last column)\n",
                  batch.cases_with_warnings, batch.cases);
   }
   if (output.error() != 0) {
     std::fprintf(stderr, "quodrel-batch: standard output: %s\n", std::strerror(output.error()));
-    return EXIT_SUMMARY_FAILED;
   }
-  if (batch.status == EXIT_NO_CASES) {
-    std::fprintf(stderr, "quodrel-batch: %s holds no case\n", argument.c_str());
+  const std::string stopped = stop_message(batch, cases_name);
+  if (!stopped.empty()) std::fprintf(stderr, "quodrel-batch: %s\n", stopped.c_str());
+  if (batch.summary_failed || output.error() != 0) return EXIT_SUMMARY_FAILED;
+  if (batch.cases == 0 && stopped.empty()) {
+    std::fprintf(stderr, "quodrel-batch: %s holds no case\n", cases_name.c_str());
   }
   return batch.status;
 }
+
+const Command BATCH_COMMAND = {"quodrel-batch", USAGE, "quodrel-batch 1.2\n", run_batch_program};
 
 }  // namespace quodrel

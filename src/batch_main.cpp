@@ -1,11 +1,10 @@
 // quodrel-batch: many runs of quodrel, one per line of a cases file, and a CSV summary.
 #include "batch.h"
-#include "command_line.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {  // the arguments as UTF-16
 #else
 int main(int argc, char** argv) {
 #endif
-  return quodrel::run_command(argc, argv, quodrel::run_batch_program);
+  return quodrel::run_command(argc, argv, quodrel::BATCH_COMMAND);
 }

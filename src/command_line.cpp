@@ -1,6 +1,10 @@
 #include "command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -8,13 +12,15 @@
 
 namespace quodrel {
 
-int run_command(int argc, char** argv, int (*run)(int, const std::string*)) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return run(static_cast<int>(arguments.size()), arguments.data());
+namespace {
+
+// The arguments, the program's name left out, as UTF-8.
+std::vector<std::string> arguments_of(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 #ifdef _WIN32
-int run_command(int argc, wchar_t** argv, int (*run)(int, const std::string*)) {
+std::vector<std::string> arguments_of(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     const int length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
@@ -22,18 +28,44 @@ int run_command(int argc, wchar_t** argv, int (*run)(int, const std::string*)) {
     WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, argument.data(), length, nullptr, nullptr);
     arguments.push_back(argument);
   }
-  return run(static_cast<int>(arguments.size()), arguments.data());
+  return arguments;
 }
 #endif
 
-bool answer_help_or_version(int argument_count, const std::string* arguments, const char* usage,
-                            const char* version, int failed_status, int& status) {
-  if (argument_count != 1 || (arguments[0] != "--help" && arguments[0] != "--version")) {
-    return false;
+template <typename Character>
+int start_and_run(int argc, Character** argv, const Command& command) {
+  const ProgramStart start(command.name);
+  if (!start.ready()) return EXIT_COMMAND_REFUSED;
+  try {
+    const std::vector<std::string> arguments = arguments_of(argc, argv);
+    const int count = static_cast<int>(arguments.size());
+    if (count == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
+      std::fputs(arguments[0] == "--help" ? command.usage : command.version, stdout);
+      return std::fflush(stdout) == 0 ? 0 : EXIT_REPORT_FAILED;
+    }
+    return command.run(start, count, arguments.data());
+  } catch (const std::bad_alloc&) {
+    // The memory set aside is free again for the message.
+    std::fprintf(stderr, "%s: %s\n", command.name, std::strerror(ENOMEM));
+    return EXIT_COMMAND_REFUSED;
   }
-  std::fputs(arguments[0] == "--help" ? usage : version, stdout);
-  status = std::fflush(stdout) == 0 ? 0 : failed_status;
-  return true;
+}
+
+}  // namespace
+
+int run_command(int argc, char** argv, const Command& command) {
+  return start_and_run(argc, argv, command);
+}
+
+#ifdef _WIN32
+int run_command(int argc, wchar_t** argv, const Command& command) {
+  return start_and_run(argc, argv, command);
+}
+#endif
+
+int usage_error(const Command& command, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n%s", command.name, message.c_str(), command.usage);
+  return EXIT_COMMAND_REFUSED;
 }
 
 }  // namespace quodrel

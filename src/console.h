@@ -10,16 +10,27 @@
 
 namespace quodrel {
 
+// Which standard streams were closed when the program started.
+struct ClosedStreams {
+  bool input = false;
+  bool output = false;
+};
+
 // Makes the standard streams safe for a run: writing to a closed pipe fails instead of ending
 // the process, and a standard descriptor that is closed is opened on the null device, so that no
-// table can take its place. Returns whether standard output was closed.
-bool prepare_standard_streams();
+// table can take its place. Returns which were closed.
+ClosedStreams prepare_standard_streams();
 
 // The answers' stream, standard input as text. On Windows, a console standard input is read as
 // the UTF-16 the console holds and handed on as UTF-8, whatever its code page (chcp 65001 among
 // them), and Ctrl+Z ends it; other standard input is decoded as AnswerText decodes it (a
 // byte-order mark, UTF-16), and its other bytes handed on unchanged.
 std::istream& standard_input();
+
+// Standard input where a person types on a console that has its own way to end the typing
+// (Windows: Ctrl+Z, then Enter), as standard_input() reads it; else nullptr (a file, a pipe, and
+// on POSIX a terminal, whose reads end at Ctrl-D).
+std::streambuf* typed_console_input();
 
 // Writes to standard output, and flushes what is buffered there. On failure, returns false and
 // sets errno. On Windows a console is given the text, which is then UTF-8, as UTF-16: the C

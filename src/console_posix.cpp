@@ -133,18 +133,20 @@ bool wait_in_raw_mode(int terminal, const termios& saved) {
 
 }  // namespace
 
-bool prepare_standard_streams() {
+ClosedStreams prepare_standard_streams() {
   // A closed pipe, or a file size limit (ulimit -f), fails the write instead of ending the
   // process: the run then says so, and gives up what it could not finish.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  bool output_was_closed = false;
+  ClosedStreams closed;
   for (int descriptor = 0; descriptor < 3; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
     // open takes the lowest free number, which is this one.
-    if (open("/dev/null", O_RDWR) == descriptor && descriptor == 1) output_was_closed = true;
+    if (open("/dev/null", O_RDWR) != descriptor) continue;
+    if (descriptor == 0) closed.input = true;
+    if (descriptor == 1) closed.output = true;
   }
-  return output_was_closed;
+  return closed;
 }
 
 std::istream& standard_input() {
@@ -152,6 +154,8 @@ std::istream& standard_input() {
   static std::istream stream(&text);
   return stream;
 }
+
+std::streambuf* typed_console_input() { return nullptr; }
 
 bool write_standard_output(const char* text, std::size_t length) {
   return std::fwrite(text, 1, length, stdout) == length;

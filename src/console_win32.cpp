@@ -129,9 +129,9 @@ bool is_special_key(WORD virtual_key) {
 
 }  // namespace
 
-bool prepare_standard_streams() {
+ClosedStreams prepare_standard_streams() {
   // Windows has no SIGPIPE: a write to a closed pipe fails on its own.
-  bool output_was_closed = false;
+  ClosedStreams closed;
   for (int descriptor = 0; descriptor < 3; ++descriptor) {
     const intptr_t handle = _get_osfhandle(descriptor);
     if (handle != -1 && handle != -2) continue;  // -2: no standard handle behind the descriptor
@@ -140,13 +140,14 @@ bool prepare_standard_streams() {
       _dup2(null, descriptor);
       _close(null);
     }
-    if (descriptor == 1) output_was_closed = true;
+    if (descriptor == 0) closed.input = true;
+    if (descriptor == 1) closed.output = true;
   }
   // Answers from a file or a pipe are bytes: text mode would end them at a Ctrl+Z byte, which
   // UTF-16 answers may hold inside a character.
   _setmode(0, _O_BINARY);
   g_break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  return output_was_closed;
+  return closed;
 }
 
 std::istream& standard_input() {
@@ -155,6 +156,10 @@ std::istream& standard_input() {
   static AnswerText bytes(std::cin.rdbuf());
   static std::istream stream(is_console(input) ? static_cast<std::streambuf*>(&console) : &bytes);
   return stream;
+}
+
+std::streambuf* typed_console_input() {
+  return is_console(GetStdHandle(STD_INPUT_HANDLE)) ? standard_input().rdbuf() : nullptr;
 }
 
 bool write_standard_output(const char* text, std::size_t length) {

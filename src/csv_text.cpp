@@ -1,10 +1,13 @@
 #include "csv_text.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace quodrel {
 
 std::size_t write_shortest(double value, char* out) {
+  if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();  // "nan", never "-nan"
   return static_cast<std::size_t>(std::to_chars(out, out + 32, value).ptr - out);
 }
 

@@ -11,6 +11,7 @@
 
 #include "answer_reader.h"
 #include "console.h"
+#include "escaped_text.h"
 #include "interruptions.h"
 #include "shown_names.h"
 
@@ -135,8 +136,10 @@ void Dialogue::read_answer(const char* what, Read read) {
   const std::string typed = unread.empty() ? answers_.next_word(64) : "";
   const bool whole = read() && answers_.at_word_end();
   if (whole || !unread.empty()) return;
+  const std::string lookalike = blank_lookalike(typed);
   unread = std::string("the ") + what + " could not be read: " +
-           (typed.empty() ? "the answers ended" : "`" + typed + "`");
+           (typed.empty() ? "the answers ended" : "`" + typed + "`") +
+           (lookalike.empty() ? "" : " (" + lookalike + " is no blank)");
 }
 
 void Dialogue::read_real(double& target, const char* what) {

@@ -70,4 +70,30 @@ std::string escaped_controls(const std::string& text) {
   return result;
 }
 
+std::string blank_lookalike(const std::string& text) {
+  struct Lookalike {
+    const char* bytes;
+    const char* name;
+  };
+  static constexpr Lookalike LOOKALIKES[] = {
+      {"\xc2\xa0", "a no-break space (U+00A0)"},
+      {"\xe2\x80\xaf", "a narrow no-break space (U+202F)"},
+      {"\xe2\x80\x87", "a figure space (U+2007)"},
+      {"\xe2\x80\x89", "a thin space (U+2009)"},
+      {"\xe2\x80\x8b", "a zero-width space (U+200B)"},
+      {"\xe3\x80\x80", "an ideographic space (U+3000)"},
+      {"\xef\xbb\xbf", "a zero-width no-break space (U+FEFF)"},
+  };
+  std::size_t first = std::string::npos;
+  const char* name = "";
+  for (const Lookalike& lookalike : LOOKALIKES) {
+    const std::size_t at = text.find(lookalike.bytes);
+    if (at < first) {
+      first = at;
+      name = lookalike.name;
+    }
+  }
+  return name;
+}
+
 }  // namespace quodrel

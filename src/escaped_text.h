@@ -16,6 +16,11 @@ std::string escaped_utf8(const std::string& text);
 // with ASCII, are escaped.   "pk\x1b.txt" -> "pk\\x1b.txt"   "\xe9" stays
 std::string escaped_controls(const std::string& text);
 
+// The first character in UTF-8 text that looks like a blank but is none (pasted from a word
+// processor or a web page), named for a message, or "" where there is none.
+//   "10\xc2\xa0" "1" -> "a no-break space (U+00A0)"   "10 1" -> ""
+std::string blank_lookalike(const std::string& text);
+
 }  // namespace quodrel
 
 #endif

@@ -11,13 +11,31 @@
 namespace quodrel {
 
 ProgramStart::ProgramStart(const char* program_name)
-    : output_was_closed_(prepare_standard_streams()), interruptions_(program_name) {
+    : closed_(prepare_standard_streams()), interruptions_(program_name) {
   if (!ready()) std::fprintf(stderr, "%s: %s\n", program_name, std::strerror(ENOMEM));
+}
+
+bool input_is_an_output(const FileIdentity& input, const char* program_name,
+                        const std::string& input_name) {
+  if (!input.regular) return false;  // a terminal is both, and a pipe loses nothing
+  const bool on_output = same_file(input, identify_standard_stream(1));
+  const bool on_errors = same_file(input, identify_standard_stream(2));
+  if (!on_output && !on_errors) return false;
+  if (!on_output || !on_errors) {
+    std::fprintf(on_output ? stderr : stdout, "%s: %s: names the same file as standard %s\n",
+                 program_name, input_name.c_str(), on_output ? "output" : "error");
+    std::fflush(on_output ? stderr : stdout);
+  }
+  return true;
 }
 
 int run_program() {
   const ProgramStart start("quodrel");
   if (!start.ready()) return EXIT_TABLE_FAILED;
+  // Answers from a file that standard output appends to: the transcript would end up among them.
+  if (input_is_an_output(identify_standard_stream(0), "quodrel", "standard input")) {
+    return EXIT_TABLE_FAILED;
+  }
   StandardOutput output(start.output_was_closed() ? EBADF : 0);
   std::ostream out(&output);
   DialogueOptions options;

@@ -3,8 +3,12 @@
 #ifndef QUODREL_PROGRAM_H
 #define QUODREL_PROGRAM_H
 
+#include <string>
+
+#include "console.h"
 #include "interruptions.h"
 #include "memory_reserve.h"
+#include "tables/table_file.h"
 
 namespace quodrel {
 
@@ -16,14 +20,22 @@ class ProgramStart {
   explicit ProgramStart(const char* program_name);
 
   bool ready() const { return reserve_.ready(); }
-  // Whether standard output was closed when the program started.
-  bool output_was_closed() const { return output_was_closed_; }
+  // Whether standard input or output was closed when the program started.
+  bool input_was_closed() const { return closed_.input; }
+  bool output_was_closed() const { return closed_.output; }
 
  private:
   MemoryReserve reserve_;
-  bool output_was_closed_;
+  ClosedStreams closed_;
   Interruptions interruptions_;
 };
+
+// Where standard output or standard error is the very regular file that an input is (`quodrel <
+// answers >> answers`), so that the program would read or destroy its own output, says so on the
+// other of the two, where that is not the input too: "PROGRAM: NAME: names the same file as
+// standard output". Returns whether it is so.
+bool input_is_an_output(const FileIdentity& input, const char* program_name,
+                        const std::string& input_name);
 
 // The program as started: the dialogue on the standard streams, the key wait on the console (on a
 // console of its own also after an error). Returns the exit status, EXIT_OUTPUT_FAILED in place

@@ -1,5 +1,4 @@
 // quodrel-sweep: the response spectrum of a sine sweep test profile, as quodrel's two tables.
-#include "command_line.h"
 #include "sweep/sweep.h"
 
 #ifdef _WIN32
@@ -7,5 +6,5 @@ int wmain(int argc, wchar_t** argv) {  // the arguments as UTF-16
 #else
 int main(int argc, char** argv) {
 #endif
-  return quodrel::run_command(argc, argv, quodrel::run_sweep_program);
+  return quodrel::run_command(argc, argv, quodrel::SWEEP_COMMAND);
 }

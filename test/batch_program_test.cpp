@@ -148,6 +148,8 @@ TEST(BatchProgram, ExitStatuses) {
        "quodrel-batch: unknown option --cases"},
       {"no such file", batch + "missing", good, EXIT_NO_CASES,
        "quodrel-batch: missing: No such file or directory"},
+      {"no such file, by a name with an escape sequence", batch + "$'miss\\e[2Jing'", good,
+       EXIT_NO_CASES, "quodrel-batch: miss\\x1b[2Jing: No such file or directory"},
       {"a folder", "mkdir folder && " + batch + "folder", good, EXIT_NO_CASES,
        "quodrel-batch: folder: Is a directory"},
       {"no case", batch + "cases", "# nothing to run\n\n", EXIT_NO_CASES,
@@ -336,17 +338,128 @@ TEST(BatchProgram, AFileSizeLimitEndsTheSummaryWithAWholeRow) {
   launch.command = "ulimit -f 1; exec \"$QUODREL_BATCH\" cases > summary.csv";
   const ProgramRun run = run_program(launch);
   EXPECT_TRUE(exited_with(run, EXIT_SUMMARY_FAILED));
-  EXPECT_EQ(run.errors, "quodrel-batch: standard output: File too large\n");
   const std::string summary = read_file(dir.path("summary.csv"));
   EXPECT_EQ(tail(summary, 2), "\r\n");
   const std::vector<std::string> lines = summary_lines(summary);
   ASSERT_GT(lines.size(), 2u);
   ASSERT_LT(lines.size(), 31u);
+  // The header and the rows of lines 1 to N - 1: the case of line N lost its tables.
+  const std::size_t stopped = lines.size();
+  EXPECT_EQ(run.errors, "quodrel-batch: standard output: File too large\n"
+                        "quodrel-batch: the summary ends before the row of line " +
+                            std::to_string(stopped) + ", whose tables were removed; the " +
+                            std::to_string(30 - stopped) + " cases after it were not run\n");
   for (std::size_t line = 1; line <= 30; ++line) {
     const bool has_row = line < lines.size();
     EXPECT_EQ(file_exists(dir.path("pk" + std::to_string(line) + ".txt")), has_row) << line;
     EXPECT_EQ(file_exists(dir.path("rms" + std::to_string(line) + ".txt")), has_row) << line;
   }
+}
+
+// Cases that cannot be read to their end stop the batch there, never silently: the cases before
+// are run, each row whole with its tables; a case cut off by the failure leaves neither; status
+// 2 and the line after which the cases could not be read. Also where the summary cannot take
+// even its header.
+TEST(BatchProgram, CasesThatFailToBeReadStopTheBatchAndSaySo) {
+  // Cases without warnings (the excitation inside the range), and their tables as quodrel writes
+  // them.
+  std::string six;
+  for (int line = 1; line <= 6; ++line) {
+    six += "15 2 1 0.05 10 20 pk" + std::to_string(line) + ".txt rms" + std::to_string(line) + ".txt\n";
+  }
+  ScratchDir program_dir;
+  ASSERT_TRUE(exited_with(run_program("15 2 1 0.05 10 20 pk.txt rms.txt\n", program_dir.root()), 0));
+  const std::string whole_peak = read_file(program_dir.path("pk.txt"));
+  const std::string whole_grms = read_file(program_dir.path("rms.txt"));
+  const std::size_t line_length = six.find('\n') + 1;  // 34 bytes
+  struct Case {
+    const char* what;
+    std::string command;
+    int status;
+    int rows;  // cases in the summary, each with its tables
+    std::string errors;
+  };
+  const std::string faults = "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS=";
+  const std::string after_three = "quodrel-batch: standard input: Connection reset by peer: the cases after line 3 could not be read\n";
+  const Case cases[] = {
+      {"standard input reset after 3 of 6 lines",
+       faults + "'read stdin 1 bytes=" + std::to_string(3 * line_length) +
+           "; read stdin 2 ECONNRESET' exec \"$QUODREL_BATCH\" - < cases",
+       EXIT_NO_CASES, 3, after_three},
+      {"standard input reset in the middle of the fourth line",
+       faults + "'read stdin 1 bytes=" + std::to_string(3 * line_length + 25) +
+           "; read stdin 2 ECONNRESET' exec \"$QUODREL_BATCH\" - < cases",
+       EXIT_NO_CASES, 3, after_three},
+      {"standard input reset right after the fourth case's last answer",
+       faults + "'read stdin 1 bytes=" + std::to_string(4 * line_length - 1) +
+           "; read stdin 2 ECONNRESET' exec \"$QUODREL_BATCH\" - < cases",
+       EXIT_NO_CASES, 3, after_three},
+      {"a named cases file that fails at once",
+       faults + "'read cases 1 EIO' exec \"$QUODREL_BATCH\" cases", EXIT_NO_CASES, 0,
+       "quodrel-batch: cases: Input/output error: no case could be read\n"},
+      {"a summary that cannot take its header",
+       "mknod full c 1 7 && exec \"$QUODREL_BATCH\" cases > full", EXIT_SUMMARY_FAILED, 0,
+       "quodrel-batch: standard output: No space left on device\n"
+       "quodrel-batch: the summary could not take its header: none of the 6 cases was run\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("cases"), six);
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = c.command;
+    const ProgramRun run = run_program(launch);
+    EXPECT_TRUE(exited_with(run, c.status)) << c.what << ": " << run.errors;
+    EXPECT_EQ(run.errors, c.errors) << c.what;
+    if (c.status == EXIT_SUMMARY_FAILED) continue;
+    const std::vector<std::string> status = statuses(run.output);
+    EXPECT_EQ(status, std::vector<std::string>(static_cast<std::size_t>(c.rows), "0")) << c.what;
+    for (int line = 1; line <= 6; ++line) {
+      const std::string peak = "pk" + std::to_string(line) + ".txt";
+      const std::string grms = "rms" + std::to_string(line) + ".txt";
+      if (line <= c.rows) {
+        EXPECT_EQ(read_file(dir.path(peak)), whole_peak) << c.what << ": " << peak;
+        EXPECT_EQ(read_file(dir.path(grms)), whole_grms) << c.what << ": " << grms;
+      } else {
+        EXPECT_FALSE(file_exists(dir.path(peak))) << c.what << ": " << peak;
+        EXPECT_FALSE(file_exists(dir.path(grms))) << c.what << ": " << grms;
+      }
+    }
+  }
+}
+
+// Under every limit on its memory (ulimit -v, in KB) from one too small to load the program to one
+// ample, a batch completes, or says it ran out of memory with status 2 and leaves no table without
+// its row; it never aborts.
+TEST(BatchProgram, RunningOutOfMemoryIsAStatusTwoWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+  int completed = 0, refused = 0;
+  for (int limit = 4400; limit <= 6400; limit += 20) {
+    ScratchDir dir;
+    write_file(dir.path("cases"), "100 2 1 0.05 10 20 pk.txt rms.txt\n");
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = "ulimit -v " + std::to_string(limit) + "; exec \"$QUODREL_BATCH\" cases";
+    const ProgramRun run = run_program(launch);
+    ASSERT_TRUE(run.ended) << limit;
+    ASSERT_EQ(run.signal, 0) << "ulimit -v " << limit << ": " << run.errors;
+    if (run.exit_status == 127) continue;  // the loader could not map the program
+    if (run.exit_status == 0) {
+      ++completed;
+      EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << limit;
+      continue;
+    }
+    ++refused;
+    // Memory that ran out inside the case is the case's status 2 (batch status 1) with its row.
+    ASSERT_TRUE(run.exit_status == EXIT_NO_CASES || run.exit_status == EXIT_SOME_CASE_FAILED)
+        << "ulimit -v " << limit << ": " << run.errors;
+    EXPECT_NE((run.output + run.errors).find("Cannot allocate memory"), std::string::npos) << limit;
+    EXPECT_EQ(sorted_names(dir.root()), std::vector<std::string>{}) << limit;
+  }
+  EXPECT_GT(completed, 0) << "no limit was ample: the range needs moving";
+  EXPECT_GT(refused, 0) << "no limit was too small: the range needs moving";
 }
 
 // What the batch keeps of the tables it has written, so that no later case overwrites them, is

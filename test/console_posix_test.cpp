@@ -315,5 +315,31 @@ TEST(KeyWait, NoWaitWhenStandardOutputFailed) {
   EXPECT_TRUE(session.settings_restored());
 }
 
+// quodrel-batch and quodrel-sweep read "-" from the terminal where a person types it, ended by
+// Ctrl-D: the terminal is standard input and output alike, and no file of theirs.
+TEST(Terminal, CasesAndAProfileTypedOnTheTerminal) {
+  struct Case {
+    const char* command;
+    const char* typed;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"exec \"$QUODREL_BATCH\" -", "100 2 1 0.05 10 20 pk.txt rms.txt\r\x04", "1,0,pk.txt,rms.txt,24,"},
+      {"exec \"$QUODREL_SWEEP\" --damping-ratio 0.05 --start 10 --final 20 - pk.txt rms.txt",
+       "100 2 g\r\x04", "Written: pk.txt (G peak), rms.txt (GRMS)."},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    ProgramSession session(on_terminal(dir, c.command));
+    ASSERT_TRUE(session.started());
+    std::this_thread::sleep_for(200ms);  // reading the terminal
+    session.type(c.typed);
+    ASSERT_TRUE(session.wait_for_exit()) << c.command;
+    EXPECT_TRUE(exited_with(session.ending(), 0)) << c.command << ": " << session.output();
+    EXPECT_NE(session.output().find(c.said), std::string::npos) << session.output();
+    EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << c.command;
+  }
+}
+
 }  // namespace
 }  // namespace quodrel

@@ -350,6 +350,13 @@ TEST(ConsoleErrorsOnAConsoleOfItsOwn, ATableFailureWaitsForAKey) {
                                ": No such file or directory \n" + PRESS_ANY_KEY);
 }
 
+// Whether this runs under wine, which reports the exit status of a process that Ctrl+C ended as
+// 0 rather than STATUS_CONTROL_C_EXIT.
+bool under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // This process stays on through the console's Ctrl+C and Ctrl+Break, which it sends.
 BOOL WINAPI ignore_console_event(DWORD) { return TRUE; }
 
@@ -374,7 +381,12 @@ TEST(ConsoleBatch, CtrlCEndsABatchAtOnceLeavingEveryCaseWholeWithItsRow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + 60 * attempt));
     // Ctrl+C pressed on the console, as the console's processed input turns it into the event.
     ASSERT_TRUE(send({key(true, 'C', 0x03, LEFT_CTRL_PRESSED), key(false, 'C', 0x03, LEFT_CTRL_PRESSED)}));
-    ASSERT_NE(run.exit_status(20s), -1) << "attempt " << attempt << ": the batch hangs";
+    const long status = run.exit_status(20s);
+    ASSERT_NE(status, -1) << "attempt " << attempt << ": the batch hangs";
+    // Ended by Ctrl+C, as the console's default handling ends a process; wine reports 0 instead.
+    if (!under_wine()) {
+      EXPECT_EQ(status, static_cast<long>(0xC000013A)) << "attempt " << attempt;
+    }
     const std::vector<std::string> lines = summary_lines(run.output());
     int cases_left = 0;
     for (int line = 1; line <= CASES; ++line) {

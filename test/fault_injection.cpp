@@ -5,16 +5,18 @@
 //   LD_PRELOAD=libquodrel_faults.so QUODREL_FAULTS='close pk.txt 1 EIO' quodrel < answers
 //
 // QUODREL_FAULTS holds rules separated by ';', each "CALL FILE N ACTION":
-//   CALL    open (open and openat), write, close, malloc, or any (every call this library
-//           intercepts: open, openat, write, close, ftruncate, fstat, fstatat, unlink, unlinkat,
-//           readlink, readlinkat, sigprocmask)
-//   FILE    the last part of the name the file was opened by (pk.txt), or * for any file; for
-//           malloc, the file whose opening arms the rule (the first malloc after it is call 1)
+//   CALL    open (open and openat), read, write, close, fstat, malloc, or any (every call this
+//           library intercepts: open, openat, read, write, close, ftruncate, fstat, fstatat,
+//           unlink, unlinkat, readlink, readlinkat, sigprocmask)
+//   FILE    the last part of the name the file was opened by (pk.txt), stdin for standard input
+//           (unless a name was opened on it), or * for any file; for malloc, the file whose
+//           opening arms the rule (the first malloc after it is call 1)
 //   N       the rule acts on the Nth such call (counting from 1)
-//   ACTION  an errno name (EIO, EFBIG, ENOSPC, EINTR, ENOMEM, EACCES): the call fails with it (a
-//           close is made first, as Linux releases the descriptor of a close that fails); short:
-//           a write of half the bytes (at least one); signal=NUMBER: the call is made, then the
-//           signal sent to the process; delay=MILLISECONDS: the call is made, then a pause
+//   ACTION  an errno name (EIO, EFBIG, ENOSPC, EINTR, ENOMEM, EACCES, ECONNRESET): the call fails
+//           with it (a close is made first, as Linux releases the descriptor of a close that
+//           fails); short: a write of half the bytes (at least one); bytes=N: a read of at most N
+//           bytes; signal=NUMBER: the call is made, then the signal sent to the process;
+//           delay=MILLISECONDS: the call is made, then a pause
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,7 +34,7 @@ extern "C" void* __libc_malloc(std::size_t size);
 
 namespace {
 
-enum class Call { open, write, close, malloc, any };
+enum class Call { open, read, write, close, fstat, malloc, any };
 
 struct Rule {
   Call call;
@@ -41,6 +43,7 @@ struct Rule {
   long count;
   int error;      // fail with this errno, or 0
   bool shorten;   // a write of half
+  long most_bytes;  // a read of at most this many bytes, or 0
   int signal;     // sent after the call, or 0
   long delay_ms;  // paused after the call, or 0
   bool armed;     // malloc: the file has been opened
@@ -59,7 +62,8 @@ int error_named(const char* name) {
     int error;
   };
   static const Named NAMED[] = {{"EIO", EIO},       {"EFBIG", EFBIG},   {"ENOSPC", ENOSPC},
-                                {"EINTR", EINTR},   {"ENOMEM", ENOMEM}, {"EACCES", EACCES}};
+                                {"EINTR", EINTR},   {"ENOMEM", ENOMEM}, {"EACCES", EACCES},
+                                {"ECONNRESET", ECONNRESET}};
   for (const Named& named : NAMED) {
     if (std::strcmp(named.name, name) == 0) return named.error;
   }
@@ -83,7 +87,9 @@ void read_rules() {
     Rule& rule = g_rules[g_rule_count++];
     rule = Rule{};
     rule.call = std::strcmp(call, "open") == 0    ? Call::open
+                : std::strcmp(call, "read") == 0  ? Call::read
                 : std::strcmp(call, "write") == 0 ? Call::write
+                : std::strcmp(call, "fstat") == 0 ? Call::fstat
                 : std::strcmp(call, "close") == 0 ? Call::close
                 : std::strcmp(call, "malloc") == 0 ? Call::malloc
                                                    : Call::any;
@@ -91,6 +97,8 @@ void read_rules() {
     rule.n = n;
     if (std::strcmp(action, "short") == 0) {
       rule.shorten = true;
+    } else if (std::strncmp(action, "bytes=", 6) == 0) {
+      rule.most_bytes = std::atol(action + 6);
     } else if (std::strncmp(action, "signal=", 7) == 0) {
       rule.signal = std::atoi(action + 7);
     } else if (std::strncmp(action, "delay=", 6) == 0) {
@@ -107,6 +115,7 @@ const char* last_part(const char* path) {
 }
 
 const char* name_of(int descriptor) {
+  if (descriptor == 0 && g_names[0][0] == '\0') return "stdin";
   return descriptor >= 0 && descriptor < MOST_DESCRIPTORS ? g_names[descriptor] : "";
 }
 
@@ -206,6 +215,20 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
 
+ssize_t read(int descriptor, void* data, size_t size) {
+  static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  const Rule* rule = acting_rule(Call::read, name_of(descriptor));
+  if (rule != nullptr && rule->error != 0) return failing(rule);
+  if (rule != nullptr && rule->most_bytes > 0 && size > static_cast<size_t>(rule->most_bytes)) {
+    size = static_cast<size_t>(rule->most_bytes);
+  }
+  const ssize_t got = real(descriptor, data, size);
+  const int saved = errno;
+  after(rule);
+  errno = saved;
+  return got;
+}
+
 ssize_t write(int descriptor, const void* data, size_t size) {
   static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   const Rule* rule = acting_rule(Call::write, name_of(descriptor));
@@ -237,7 +260,13 @@ int ftruncate(int descriptor, off_t length) {
 
 int fstat(int descriptor, struct stat* status) {
   static const auto real = next<int (*)(int, struct stat*)>("fstat");
-  return counted<int>([&] { return real(descriptor, status); });
+  const Rule* rule = acting_rule(Call::fstat, name_of(descriptor));
+  if (rule != nullptr && rule->error != 0) return failing(rule);
+  const int result = real(descriptor, status);
+  const int saved = errno;
+  after(rule);
+  errno = saved;
+  return result;
 }
 
 int fstatat(int folder, const char* path, struct stat* status, int flags) {

@@ -3,9 +3,15 @@
 
     /usr/bin/python3 test/plot_test.py [unittest options]    (CTest runs it so)
 """
+import importlib.machinery
+import importlib.util
+import math
 import os
 import pathlib
 import shutil
+import csv
+import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -13,6 +19,7 @@ import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 SCRIPT = HERE.parent / "plot" / "quodrel-plot"
+SWEEP = None  # quodrel-sweep, where given as the first argument: the profile rules are pinned to it
 APPROVED = HERE / "approved"
 PEAK_ROW = "   1.0000e+001 \t    2.8569e-002\r\n"
 
@@ -104,10 +111,10 @@ class QuodrelPlot(unittest.TestCase):
         run = self.plot("pk.txt", "rms.txt", "-o", "s.svg")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stderr.splitlines(), [
-            "quodrel-plot: pk.txt: 3 of 6 rows left out (NaN, Inf or zero cannot be drawn on log "
-            "axes)",
-            "quodrel-plot: rms.txt: 2 of 6 rows left out (NaN, Inf or zero cannot be drawn on log "
-            "axes)"])
+            "quodrel-plot: pk.txt: 3 of 6 rows left out (NaN, Inf, zero or beyond 1e\u00b1300 "
+            "cannot be drawn on log axes)",
+            "quodrel-plot: rms.txt: 2 of 6 rows left out (NaN, Inf, zero or beyond 1e\u00b1300 "
+            "cannot be drawn on log axes)"])
         svg = (self.folder / "s.svg").read_text()
         # The row of -1 is drawn as its magnitude, the largest value.
         self.assertTrue("1 G peak at 10.595 Hz" in svg, "the largest value's label")
@@ -194,7 +201,114 @@ class QuodrelPlot(unittest.TestCase):
         self.write("profile.txt", "5 0.5 in-da\n14 5 G's\n")
         run = self.plot("pk.txt", "rms.txt", "--profile", "profile.txt", "-o", "s.png")
         self.assertEqual(run.returncode, 1)
-        self.expect_refusal(run, "profile.txt, line 2: not a profile line: \"14 5 G's\"")
+        self.expect_refusal(run, "profile.txt, line 2: unknown unit \"G's\"; use g, in-da, mm-da, "
+                                 "in/s or mm/s")
+
+    # Profiles that quodrel-sweep accepts and refuses: the plot reads each the same way.
+    PROFILES = (
+        "5 1 g\n2000 1 g\n", "5 0.5 in-da\n14 0.5 in-da\n14 5 g\n500 5 g\n500 2 g\n2000 2 g\n",
+        "5, 0.5, IN-DA\n14,0.5,in-da # a comment\n", "\ufeff5 1 g\r\n10 1 G\r\n", "100 2 g\n",
+        "+5 1 g\n5. .5 mm/s\n", "14 5 g\n14 4 g\n", "1e-150 1e-150 g\n1e150 1e150 g\n",
+        "20 5 g\n14 5 g\n", "14 5 g\n14 4 g\n14 3 g\n", "5,0.5,g,\n", ",5 1 g\n", "5,,1,g\n",
+        "5 1\n", "5 1 g extra\n", "0 1 g\n", "-5 1 g\n", "inf 1 g\n", "nan 1 g\n", "5 1e400 g\n",
+        "5 1e-400 g\n", "0x10 1 g\n", "1_0 1 g\n", "5Hz 1 g\n", "5 1 g's\n", "1e300 1 in-da\n",
+        "1e-200 1e-200 g\n1e200 1e200 g\n", "1 1e-200 g\n2 1e200 g\n", "5 1 g\n\x1a\n100 1 g\n",
+        "10\u00a01 g\n", "5 1 g\n" + "7" * 200 + " 1 g\n", "# nothing\n\n", "",
+        "5 1 \u0131n-da\n", "5 4.9e-324 g\n", "5 1e308 g\n100 1e308 g\n",
+    )
+
+    def sweep_reads(self, text):
+        """What quodrel-sweep says of a profile: None where it accepts it, else the line it
+        refuses (0 for the whole file)."""
+        (self.folder / "p.txt").write_bytes(text.encode("utf-8"))
+        run = subprocess.run([SWEEP, "--q", "10", "--start", "100", "--final", "100", "p.txt",
+                              "pk-s.txt", "rms-s.txt"], cwd=self.folder, capture_output=True,
+                             text=True, errors="replace", timeout=60)
+        if run.returncode == 0:
+            return None
+        self.assertEqual(run.returncode, 2, run.stderr)
+        line = re.search(r"p\.txt, line (\d+):", run.stderr)
+        return int(line.group(1)) if line else 0
+
+    def test_the_profile_rules_are_the_programs(self):
+        if SWEEP is None:
+            self.skipTest("needs quodrel-sweep as the first argument")
+        plot = load_plot_script()
+        for text in self.PROFILES:
+            with self.subTest(text[:40]):
+                (self.folder / "p.txt").write_bytes(text.encode("utf-8"))
+                try:
+                    plot.read_profile(str(self.folder / "p.txt"))
+                    plot_says = None
+                except plot.TableError as error:
+                    found = re.search(r", line (\d+):", str(error))
+                    plot_says = int(found.group(1)) if found else 0
+                self.assertEqual(plot_says, self.sweep_reads(text))
+
+    def test_the_units_are_the_programs(self):
+        if SWEEP is None:
+            self.skipTest("needs quodrel-sweep as the first argument")
+        plot = load_plot_script()
+        (self.folder / "p.txt").write_text("5 1 no-such-unit\n")
+        run = subprocess.run([SWEEP, "--q", "10", "p.txt", "pk-s.txt", "rms-s.txt"],
+                             cwd=self.folder, capture_output=True, text=True, timeout=60)
+        listed = re.search(r"; use (.*) \n", run.stderr).group(1)
+        self.assertEqual(listed.replace(" or ", ", ").split(", "), list(plot.UNITS))
+        chooser = random.Random(20261213)
+        for unit in plot.UNITS:
+            for _ in range(5):
+                frequency = 10 ** chooser.uniform(-1, 4)
+                level = 10 ** chooser.uniform(-3, 2)
+                (self.folder / "p.txt").write_text(f"{frequency!r} {level!r} {unit}\n")
+                subprocess.run([SWEEP, "--q", "10", "--start", "1", "--final", "1", "--csv", "c.csv",
+                                "p.txt", "pk-s.txt", "rms-s.txt"], cwd=self.folder, check=True,
+                               capture_output=True, timeout=60)
+                row = list(csv.DictReader((self.folder / "c.csv").open(newline="")))[0]
+                expected = float(row["input_accel_g"])
+                self.assertEqual(plot.read_profile(str(self.folder / "p.txt")),
+                                 [(frequency, expected)], (unit, frequency, level))
+
+    def test_extreme_inputs_are_refused_or_drawn_never_a_traceback(self):
+        header = ("line,status,peak_table,grms_table,rows,excitation_hz,amplitude_g,damping_ratio,"
+                  "largest_peak_g,largest_peak_at_hz,true_peak_g,true_peak_at_hz,under_read_percent,"
+                  "aligned_start_hz,message,warnings\r\n")
+        huge = "".join(row(f"{1 + i}.0000e+001", "1.4284e+306") for i in range(3))
+        tiny = "".join(row(f"{1 + i}.0000e+001", "4.9407e-324") for i in range(3))
+        cases = (
+            ("values near the largest double", {"pk.txt": huge, "rms.txt": huge},
+             ("pk.txt", "rms.txt"), 1, "nothing to draw"),
+            ("subnormal values", {"pk.txt": tiny, "rms.txt": tiny}, ("pk.txt", "rms.txt"), 1,
+             "nothing to draw"),
+            ("a profile at 1e308 G", {"p.txt": "5 1e308 g\n100 1e308 g\n"},
+             ("pk.txt", "rms.txt", "--profile", "p.txt"), 0, "2 of 2 breakpoints left out"),
+            ("a summary with a non-number", {"s.csv": header + "2,0,pk.txt,rms.txt,24,abc,2,0.05,,,,,,,,\r\n"},
+             ("--summary", "s.csv"), 1, "excitation_hz is no number: 'abc'"),
+            ("a summary with a short row", {"s.csv": header + "2,0,pk.txt,rms.txt,24,100\r\n"},
+             ("--summary", "s.csv"), 1, "the row of line 2 is short"),
+            ("a summary with an unterminated quote", {"s.csv": header + '2,0,"pk.txt,rms.txt\r\n'},
+             ("--summary", "s.csv"), 1, "the row of line 2 is short"),
+            ("an absurd true peak", {"s.csv": header + "2,0,pk.txt,rms.txt,24,100,2,0.05,1,1,1e308,15,1,,,\r\n"},
+             ("--summary", "s.csv"), 0, ""),
+        )
+        for what, files, arguments, status, said in cases:
+            with self.subTest(what):
+                self.restore_tables()
+                for name, text in files.items():
+                    self.write(name, text)
+                run = self.plot(*arguments, "-o", "s.png")
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertIn(said, run.stderr)
+                self.assertEqual((self.folder / "s.png").exists(), status == 0, what)
+
+    def test_a_summary_as_powershell_or_notepad_saves_it(self):
+        self.summary([dict(self.TYPICAL_CASE, line="3")])
+        text = (self.folder / "summary.csv").read_bytes().decode("utf-8")
+        for encoding in ("utf-16", "utf-8-sig"):
+            with self.subTest(encoding):
+                (self.folder / "summary.csv").write_bytes(text.encode(encoding))
+                run = self.plot("--summary", "summary.csv", "-o", "s.svg")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn("Line 3: excitation 100 Hz", (self.folder / "s.svg").read_text())
 
     def test_a_table_with_nothing_to_draw_is_refused(self):
         nan_rows = "".join(row(f"{1 + i}.0000e+001", "NaN") for i in range(5))
@@ -243,11 +357,31 @@ class QuodrelPlot(unittest.TestCase):
         self.expect_refusal(run, "needs matplotlib", "apt-get install python3-matplotlib",
                             "py -m pip install matplotlib")
 
+    def test_another_python_without_matplotlib_names_the_one_with_it(self):
+        other = self.folder / "bin" / "python3"
+        other.parent.mkdir()
+        other.symlink_to(sys.executable)  # started by another name, without its site packages
+        run = subprocess.run([str(other), "-S", str(SCRIPT), "pk.txt", "rms.txt", "-o", "s.png"],
+                             cwd=self.folder, capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 3)
+        self.expect_refusal(run, f"this Python ({other}) lacks matplotlib, which /usr/bin/python3 has")
+
     def test_wrong_arguments_give_the_usage(self):
         run = self.plot("pk.txt")
         self.assertEqual(run.returncode, 2)
         self.assertIn("usage: quodrel-plot", run.stderr)
 
 
+def load_plot_script():
+    """The plot script as a module, for its readers."""
+    loader = importlib.machinery.SourceFileLoader("quodrel_plot", str(SCRIPT))
+    spec = importlib.util.spec_from_loader("quodrel_plot", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        SWEEP = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -542,6 +542,37 @@ TEST(Program, ATableNamedAfterAStandardStreamIsRefused) {
   }
 }
 
+// Answers from a file that standard output or standard error appends to: the transcript would
+// end up among the answers, and be read as them. Refused before the banner, the answers unchanged.
+TEST(Program, AnswersThatStandardOutputOrErrorAppendsToAreRefused) {
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string said;  // and on which stream: the one that is not the answers
+    bool on_output;
+  };
+  const std::string run = "exec \"$QUODREL\" < answers.txt";
+  const Case cases[] = {
+      {"standard output", run + " >> answers.txt", "quodrel: standard input: names the same file as standard output\n", false},
+      {"standard error", run + " 2>> answers.txt", "quodrel: standard input: names the same file as standard error\n", true},
+      {"both", run + " >> answers.txt 2>&1", "", false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    // Without the names, a run on its own banner would take "quodrel" and "version" as them.
+    const std::string answers = "100 2 1 0.05 10 20\n";
+    write_file(dir.path("answers.txt"), answers);
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = c.command;
+    const ProgramRun result = run_program(launch);
+    EXPECT_TRUE(exited_with(result, 2)) << c.what;
+    EXPECT_EQ(read_file(dir.path("answers.txt")), answers) << c.what;
+    EXPECT_EQ(c.on_output ? result.output : result.errors, c.said) << c.what;
+    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"answers.txt"}) << c.what;
+  }
+}
+
 // A name that changes between the check and the writing must not make the run write into the
 // answers: another process swaps a link between a harmless file and the answers file while runs
 // open a table by that link. Every run either writes the harmless file or refuses the name.
@@ -709,6 +740,12 @@ TEST(Program, FailingCallsAreReportedAndLeaveNoIncompleteTable) {
       {"a short write to the peak table", "write pk.txt 1 short", ""},
       {"a short write to the GRMS table", "write rms.txt 1 short", ""},
       {"an interrupted open", "open pk.txt 1 EINTR", ""},
+      // A network or FUSE file system whose fstat fails right after the create: the file is the
+      // run's own all the same, and given up with the other.
+      {"fstat fails on the new peak table, then a write", "fstat pk.txt 1 EIO; write rms.txt 1 ENOSPC",
+       "\n Error:  rms.txt: No space left on device \n" + both_removed},
+      {"fstat fails on the new GRMS table, then a write", "fstat rms.txt 1 EIO; write pk.txt 1 ENOSPC",
+       "\n Error:  pk.txt: No space left on device \n" + both_removed},
   };
 #ifdef QUODREL_FAULTS_MALLOC
   cases.push_back({"an allocation fails after the peak table is created", "malloc pk.txt 1 ENOMEM",

@@ -4,12 +4,16 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "csv_text.h"
 #include "program_run_posix.h"
+#include "spectrum/spectrum.h"
+#include "tables/response_table.h"
 #include "test_support.h"
 
 namespace quodrel {
@@ -173,6 +177,233 @@ TEST(SweepProgram, AnInterruptedSweepLeavesItsOutputsWholeOrNone) {
   EXPECT_TRUE(exited_with(run, 2));
   EXPECT_NE(run.errors.find("s.csv: No space left on device"), std::string::npos) << run.errors;
   EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"sample.txt"});
+}
+
+// A profile that cannot be read to its end is an error, never a shorter profile: a read that
+// fails on standard input or on a named file after part of it, standard input closed or a
+// folder. Status 2, the system's reason, and no output created.
+TEST(SweepProgram, AProfileThatFailsToBeReadIsAnErrorNotItsEnd) {
+  const std::string six = "5 1 g\n10 1 g\n20 1 g\n40 1 g\n80 1 g\n160 1 g\n";  // 3 lines: 20 bytes
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string errors;
+  };
+  const std::string faults = "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS=";
+  const std::string sweep = " exec \"$QUODREL_SWEEP\" --q 10 ";
+  const Case cases[] = {
+      {"standard input reset after 3 of 6 lines",
+       faults + "'read stdin 1 bytes=20; read stdin 2 ECONNRESET'" + sweep + "- pk.txt rms.txt < prof.txt",
+       "\n Error:  standard input: Connection reset by peer \n"},
+      {"a named profile that fails at once", faults + "'read prof.txt 1 EIO'" + sweep + "prof.txt pk.txt rms.txt",
+       "\n Error:  prof.txt: Input/output error \n"},
+      {"a named profile that fails in the middle of a line",
+       faults + "'read prof.txt 1 bytes=23; read prof.txt 2 EIO'" + sweep + "prof.txt pk.txt rms.txt",
+       "\n Error:  prof.txt: Input/output error \n"},
+      {"standard input closed", sweep + "- pk.txt rms.txt <&-", "\n Error:  standard input: Bad file descriptor \n"},
+      {"standard input a folder", sweep + "- pk.txt rms.txt < .", "\n Error:  standard input: Is a directory \n"},
+      {"an empty name", sweep + "'' pk.txt rms.txt", "\n Error:  (empty file name): No such file or directory \n"},
+      {"a Ctrl+Z inside the profile", sweep + "ctrl-z.txt pk.txt rms.txt",
+       "\n Error:  ctrl-z.txt, line 2: expected a frequency in Hz, a level and a unit: `\\x1a` \n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("prof.txt"), six);
+    write_file(dir.path("ctrl-z.txt"), "5 1 g\n\x1a\n100 1 g\n");
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = c.command;
+    const ProgramRun run = run_program(launch);
+    EXPECT_TRUE(exited_with(run, 2)) << c.what;
+    EXPECT_EQ(run.errors, c.errors) << c.what;
+    EXPECT_EQ(sorted(file_names(dir.root())), (std::vector<std::string>{"ctrl-z.txt", "prof.txt"})) << c.what;
+  }
+}
+
+// A mistake in any output's name leaves every existing file as it was, byte for byte: all the
+// outputs are opened and checked (their folders, the names that are one file, the profile)
+// before any existing file is emptied.
+TEST(SweepProgram, AMistakeInOneOutputLeavesTheOthersExistingFilesAsTheyWere) {
+  const std::string yesterday = "yesterday's results\r\n";
+  struct Case {
+    const char* what;
+    std::string csv;     // the option
+    std::string tables;  // after the profile
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"the CSV file in a folder that does not exist", "--csv nodir/c.csv", "pk.txt rms.txt",
+       "\n Error:  nodir/c.csv: No such file or directory \n"},
+      {"the GRMS table in a folder that does not exist", "--csv s.csv", "pk.txt nodir/rms.txt",
+       "\n Error:  nodir/rms.txt: No such file or directory \n"},
+      {"the CSV file on the peak table", "--csv pk.txt", "pk.txt rms.txt",
+       "\n Error:  pk.txt: names the same file as pk.txt \n"},
+      {"the GRMS table on the profile", "--csv s.csv", "pk.txt prof.txt",
+       "\n Error:  prof.txt: names the same file as the profile \n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("prof.txt"), "5 1 g\n2000 1 g\n");
+    for (const char* name : {"pk.txt", "rms.txt", "s.csv"}) write_file(dir.path(name), yesterday);
+    const ProgramRun run = sweep(dir, "--q 10 " + c.csv + " prof.txt " + c.tables);
+    EXPECT_TRUE(exited_with(run, 2)) << c.what;
+    EXPECT_EQ(run.errors, c.errors) << c.what;
+    EXPECT_EQ(sorted(file_names(dir.root())),
+              (std::vector<std::string>{"pk.txt", "prof.txt", "rms.txt", "s.csv"})) << c.what;
+    for (const char* name : {"pk.txt", "rms.txt", "s.csv"}) {
+      EXPECT_EQ(read_file(dir.path(name)), yesterday) << c.what << ": " << name;
+    }
+  }
+}
+
+// A network or FUSE file system whose fstat fails right after an output is created: the file is
+// the run's own all the same, and given up when a later output fails.
+TEST(SweepProgram, AnOutputWhoseFstatFailsIsStillGivenUp) {
+  for (const char* output : {"pk.txt", "rms.txt", "s.csv"}) {
+    ScratchDir dir;
+    write_file(dir.path("prof.txt"), "5 1 g\n2000 1 g\n");
+    const ProgramRun run = sweep(dir, "--q 10 --csv s.csv prof.txt pk.txt rms.txt",
+                                 "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='fstat " + std::string(output) +
+                                     " 1 EIO; close s.csv 1 EIO' ");
+    EXPECT_TRUE(exited_with(run, 2)) << output;
+    EXPECT_NE(run.errors.find("s.csv: Input/output error"), std::string::npos) << run.errors;
+    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"prof.txt"}) << output;
+  }
+}
+
+// The report never lands on the profile: standard output or standard error on the profile's file
+// is refused before anything is written (the next run would refuse the profile).
+TEST(SweepProgram, TheReportsStreamsAreNeverTheProfile) {
+  struct Case {
+    const char* what;
+    std::string redirections;
+    std::string said;
+    bool on_output;  // said on standard output (where standard error is the profile)
+  };
+  const Case cases[] = {
+      {"standard output appended", "prof.txt pk.txt rms.txt >> prof.txt",
+       "quodrel-sweep: prof.txt: names the same file as standard output\n", false},
+      {"standard input and output", "- pk.txt rms.txt < prof.txt >> prof.txt",
+       "quodrel-sweep: standard input: names the same file as standard output\n", false},
+      {"standard error appended", "prof.txt pk.txt rms.txt 2>> prof.txt",
+       "quodrel-sweep: prof.txt: names the same file as standard error\n", true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string profile = "5 1 g\n2000 1 g\n";
+    write_file(dir.path("prof.txt"), profile);
+    const ProgramRun run = sweep(dir, "--q 10 " + c.redirections);
+    EXPECT_TRUE(exited_with(run, 2)) << c.what;
+    EXPECT_EQ(c.on_output ? run.output : run.errors, c.said) << c.what;
+    EXPECT_EQ(read_file(dir.path("prof.txt")), profile) << c.what;
+    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"prof.txt"}) << c.what;
+  }
+}
+
+// Under every limit on its memory (ulimit -v, in KB) from one too small to load the program to one
+// ample for a 10,000-line profile, a sweep completes, or says it ran out of memory with status 2
+// and leaves no output, or (the report's memory) status 3 with its outputs whole; it never aborts
+// and never calls whole outputs lost.
+TEST(SweepProgram, RunningOutOfMemoryIsSaidHonestly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+  std::string profile;
+  double last_hz = 0;
+  for (int i = 0; i < 10000; ++i) {
+    last_hz = 5 * std::pow(2.0, i * 9.0 / 10000);
+    profile += shortest(last_hz) + " " + std::to_string(1 + i % 7) + " g\n";
+  }
+  const std::size_t rows = static_cast<std::size_t>(build_grid(5, last_hz).count);
+  int completed = 0, refused = 0;
+  for (int limit = 4400; limit <= 10000; limit += 40) {
+    ScratchDir dir;
+    write_file(dir.path("prof.txt"), profile);
+    const ProgramRun run = sweep(dir, "--q 10 --csv s.csv prof.txt pk.txt rms.txt",
+                                 "ulimit -v " + std::to_string(limit) + "; ");
+    ASSERT_TRUE(run.ended) << limit;
+    ASSERT_EQ(run.signal, 0) << "ulimit -v " << limit << ": " << run.errors;
+    if (run.exit_status == 127) continue;  // the loader could not map the program
+    std::vector<std::string> left = file_names(dir.root());
+    left.erase(std::remove(left.begin(), left.end(), "prof.txt"), left.end());
+    if (run.exit_status == 2) {
+      ++refused;
+      EXPECT_NE(run.errors.find("Cannot allocate memory"), std::string::npos) << limit << ": " << run.errors;
+      EXPECT_EQ(left, std::vector<std::string>{}) << limit;
+      continue;
+    }
+    ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 3) << limit << ": " << run.errors;
+    completed += run.exit_status == 0;
+    EXPECT_EQ(sorted(left), (std::vector<std::string>{"pk.txt", "rms.txt", "s.csv"})) << limit;
+    EXPECT_EQ(read_file(dir.path("pk.txt")).size(), rows * TABLE_ROW_LENGTH) << limit;
+  }
+  EXPECT_GT(completed, 0) << "no limit was ample: the range needs moving";
+  EXPECT_GT(refused, 0) << "no limit was too small: the range needs moving";
+}
+
+// The arguments: an option given twice is refused, naming it; "--" ends the options, so that a
+// name may begin with "-"; every option given last without its value says so.
+TEST(SweepProgram, OptionsTwiceWithoutAValueAndTheEndOfOptions) {
+  struct Case {
+    std::string arguments;
+    std::string errors;  // the first line of standard error
+  };
+  const Case cases[] = {
+      {"--q 10 --q 20 prof.txt pk.txt rms.txt", "quodrel-sweep: --q is given twice"},
+      {"--damping-ratio 0.1 --damping-ratio 0.2 prof.txt pk.txt rms.txt", "quodrel-sweep: --damping-ratio is given twice"},
+      {"--q 10 --csv a.csv --csv b.csv prof.txt pk.txt rms.txt", "quodrel-sweep: --csv is given twice"},
+      {"--q 10 --start 5 --start 6 prof.txt pk.txt rms.txt", "quodrel-sweep: --start is given twice"},
+      {"--q 10 --final 5 --final 6 prof.txt pk.txt rms.txt", "quodrel-sweep: --final is given twice"},
+      {"prof.txt pk.txt rms.txt --q", "quodrel-sweep: --q needs a value"},
+      {"prof.txt pk.txt rms.txt --damping-ratio", "quodrel-sweep: --damping-ratio needs a value"},
+      {"--q 10 prof.txt pk.txt rms.txt --start", "quodrel-sweep: --start needs a value"},
+      {"--q 10 prof.txt pk.txt rms.txt --final", "quodrel-sweep: --final needs a value"},
+      {"--q 10 prof.txt pk.txt rms.txt --csv", "quodrel-sweep: --csv needs a value"},
+      {"--q 10 $'--\\e[2J' prof.txt pk.txt rms.txt", "quodrel-sweep: unknown option --\\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("prof.txt"), "5 1 g\n2000 1 g\n");
+    const ProgramRun run = sweep(dir, c.arguments);
+    EXPECT_TRUE(exited_with(run, 2)) << c.arguments;
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')), c.errors) << c.arguments;
+    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"prof.txt"}) << c.arguments;
+  }
+  // After "--", names that begin with "-"; the report names an output as a message shows it.
+  ScratchDir dir;
+  write_file(dir.path("-prof.txt"), "100 2 g\n");
+  const ProgramRun run = sweep(dir, "--q 10 --start 100 --final 100 -- -prof.txt -pk.txt $'rms\\e[2J.txt'");
+  EXPECT_TRUE(exited_with(run, 0)) << run.errors;
+  EXPECT_NE(run.output.find("; 1 natural frequency on the 1/24-octave grid, 100 to 100 Hz."), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(" Written: -pk.txt (G peak), rms\\x1b[2J.txt (GRMS).\n"), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(file_exists(dir.path("rms\x1b[2J.txt")));
+}
+
+// Where every response is NaN the report says the true reason, and the CSV writes nan as the
+// manual page says, without a sign.
+TEST(SweepProgram, EveryResponseNaNIsExplainedAndWrittenPlainly) {
+  struct Case {
+    const char* range;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"--start 0 --final 0", " Every response is NaN: the natural frequencies are 0.\n"},
+      {"--start 1e-300 --final 1e-300",
+       " Every response is NaN: the excitation frequencies lie too many decades above the\n"
+       " natural frequencies for the transmissibility to be computed.\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("prof.txt"), read_file(TEST_DIR "/sweep/sample.profile"));
+    const ProgramRun run = sweep(dir, std::string("--q 10 --csv s.csv ") + c.range + " prof.txt pk.txt rms.txt");
+    EXPECT_TRUE(exited_with(run, 0)) << c.range;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    const std::string csv = read_file(dir.path("s.csv"));
+    EXPECT_NE(csv.find(",nan,nan,"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("-nan"), std::string::npos) << csv;
+  }
 }
 
 // The README's example prints what the README says it prints.

@@ -104,7 +104,30 @@ TEST(SweepProfile, EveryRuleBrokenIsSaidWithItsLine) {
       {"14 5 g\n14 4 g\n14 3 g\n", 3, "a third line at 14 Hz: a step has two"},
       {"5 0.5\n", 1, "expected a frequency in Hz, a level and a unit: `5 0.5`"},
       {"5 0.5 in-da extra # c\n", 1, "only a comment may follow the unit: `extra`"},
-      {"5 0,5 in-da\n", 1, "only a comment may follow the unit: `in-da`"},
+      // What looks right but is not: a decimal comma, and a pasted no-break space.
+      {"5 0,5 in-da\n", 1,
+       "only a comment may follow the unit: `in-da` (a comma separates fields: for the number "
+       "`0,5` write a decimal point)"},
+      {"5,5 1 g\n", 1,
+       "only a comment may follow the unit: `g` (a comma separates fields: for the number `5,5` "
+       "write a decimal point)"},
+      {"10\xc2\xa0" "1 g\n", 1,
+       "expected a frequency in Hz, a level and a unit: `10\xc2\xa0" "1 g` (a no-break space "
+       "(U+00A0) is no blank here)"},
+      {"10 1\xe2\x80\xaf" "g\n", 1,
+       "expected a frequency in Hz, a level and a unit: `10 1\xe2\x80\xaf" "g` (a narrow "
+       "no-break space (U+202F) is no blank here)"},
+      {",5 1 g\n", 1, "an empty field between commas"},
+      // A slope needs the ratios of two lines' frequencies and levels as doubles.
+      {"1e-200 1e-200 g\n1e200 1e200 g\n", 2,
+       "1e+200 Hz lies more than 300 decades above the line before it (1e-200 Hz): too far to "
+       "compute with"},
+      {"1 1e-200 g\n2 1e200 g\n", 2,
+       "the acceleration, 1e+200 G, lies more than 300 decades from the line before it (1e-200 "
+       "G): too far to compute with"},
+      {"1 1e200 g\n2 1e-200 g\n", 2,
+       "the acceleration, 1e-200 G, lies more than 300 decades from the line before it (1e+200 "
+       "G): too far to compute with"},
       {"5,,0.5,g\n", 1, "an empty field between commas"},
       {"5,0.5,g,\n", 1, "an empty field between commas"},
       {"0 1 g\n", 1, "the frequency must be a number above 0: `0`"},
@@ -277,6 +300,23 @@ TEST(SweepEnvelope, ADwellIsTheSingleTone) {
         EXPECT_EQ(point.input_accel_g, 2);
       }
     }
+  }
+}
+
+// A segment of hundreds of decades holds its stationary points as a short one does: the
+// envelope of A = f over 1e-150 to 1e150 Hz equals, at fn = 1 Hz and 1 kHz, that of the same
+// line over 1e-3 to 1e6 Hz (the peak lies near fn, the ends far below it), where the slow
+// reference has checked it.
+TEST(SweepEnvelope, ASegmentOfHundredsOfDecadesHoldsItsPeak) {
+  const SweepProfile wide = profile_of("1e-150 1e-150 g\n1e150 1e150 g\n");
+  const SweepProfile narrow = profile_of("1e-3 1e-3 g\n1e6 1e6 g\n");
+  for (const double fn : {1.0, 1000.0}) {
+    const SweepPoint expected = compute_envelope(narrow, 0.05, fn);
+    const SweepPoint point = compute_envelope(wide, 0.05, fn);
+    EXPECT_NEAR(point.peak_accel_g, expected.peak_accel_g, 1e-12 * expected.peak_accel_g) << fn;
+    EXPECT_NEAR(point.at_excitation_hz, expected.at_excitation_hz, 1e-9 * fn) << fn;
+    EXPECT_NEAR(point.relative_displacement_mm, expected.relative_displacement_mm,
+                1e-12 * expected.relative_displacement_mm) << fn;
   }
 }
 

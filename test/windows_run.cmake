@@ -13,6 +13,7 @@
 #               quodrel-batch.exe, SWEEP for quodrel-sweep.exe (SWEEP_PROGRAM) and QUODREL for
 #               quodrel.exe ("BATCH answers.txt >> answers.txt")
 #   EXACT_CRLF  every line of the transcript ends with one CR LF, byte for byte (a summary)
+#   EMPTY       folders (made with FOLDERS) that must hold nothing at the end
 #   cmake -DPROGRAM=... [-DEMULATOR=wine] -DANSWERS=... -DAPPROVED_DIR=... -DWORK_DIR=... \
 #         [-DSTATUS=2] [-DTRANSCRIPT=typical.out] [-DCONTAINS=...] [-DTABLES=pk.txt=typical_peak.txt;...] \
 #         [-DTHROUGH_CMD=ON] -P windows_run.cmake
@@ -129,6 +130,12 @@ foreach(pair IN LISTS TABLES)
                           "${APPROVED_DIR}/${approved}" RESULT_VARIABLE differs)
   if(differs)
     message(FATAL_ERROR "${table} is missing or differs from approved/${approved}")
+  endif()
+endforeach()
+foreach(folder IN LISTS EMPTY)
+  file(GLOB left RELATIVE "${WORK_DIR}/${folder}" "${WORK_DIR}/${folder}/*")
+  if(left)
+    message(FATAL_ERROR "${folder} holds ${left}, expected nothing")
   endif()
 endforeach()
 file(GLOB names RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")

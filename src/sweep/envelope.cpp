@@ -21,10 +21,11 @@ double value_at(const Cubic& a, double x) { return ((a[3] * x + a[2]) * x + a[1]
 double slope_at(const Cubic& a, double x) { return (3 * a[3] * x + 2 * a[2]) * x + a[1]; }
 
 // The root of `a` in (low, high), where it is above zero at low and below at high: Newton's
-// steps, kept inside the bracket by bisection.
+// steps, kept inside the bracket by bisection. Far from the root, on a bracket of hundreds of
+// decades, a step may only halve x: enough steps for that too.
 double falling_root(const Cubic& a, double low, double high) {
   double x = 0.5 * (low + high);
-  for (int step = 0; step < 200; ++step) {
+  for (int step = 0; step < 4000; ++step) {
     const double value = value_at(a, x);
     if (value > 0) {
       low = x;
@@ -92,9 +93,13 @@ struct Largest {
   }
 };
 
-// The profile's acceleration at f, on the segment from `from` (f between its two frequencies).
+// The profile's acceleration at f, on the segment from `from` (f between its two frequencies);
+// through logarithms where the power alone would overflow or underflow.
 double accel_on_segment(const Breakpoint& from, double frequency_hz) {
-  return from.accel_g * std::pow(frequency_hz / from.frequency_hz, from.slope);
+  const double ratio = frequency_hz / from.frequency_hz;
+  const double power = std::pow(ratio, from.slope);
+  if (std::isfinite(power) && power >= std::numeric_limits<double>::min()) return from.accel_g * power;
+  return std::exp(std::log(from.accel_g) + from.slope * std::log(ratio));
 }
 
 }  // namespace

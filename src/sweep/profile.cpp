@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <system_error>
 
 #include "answer_text.h"
 #include "csv_text.h"
+#include "escaped_text.h"
 #include "shown_names.h"
 
 namespace quodrel {
@@ -25,6 +27,7 @@ struct ProfileLine {
   int count = 0;                      // every field, also those beyond four
   bool too_long = false;              // a field passed LONGEST_FIELD
   bool empty_field = false;           // two commas in a row, or one at either end
+  int decimal_comma = -1;             // a comma between digits follows this field, or -1
 };
 
 // Reads the next line's fields: separated by blanks and tabs or by one comma with blanks around
@@ -38,21 +41,29 @@ bool read_line(std::streambuf& text, ProfileLine& line) {
   bool in_field = false;
   bool comma_pending = false;  // a comma since the last field: the next field must come
   bool comment = false;
-  for (int c = text.sbumpc(); c != END_OF_TEXT && c != '\n'; c = text.sbumpc()) {
+  int previous = END_OF_TEXT;
+  int comma_after_digit = -1;  // the field a comma right after a digit ended, or -1
+  for (int c = text.sbumpc(); c != END_OF_TEXT && c != '\n'; previous = c, c = text.sbumpc()) {
     if (comment) continue;
     if (c == '#') {
       comment = true;
     } else if (c == ',') {
       if (comma_pending || line.count == 0) line.empty_field = true;
+      comma_after_digit = previous >= '0' && previous <= '9' ? line.count - 1 : -1;
       comma_pending = true;
       in_field = false;
     } else if (is_white_space(c)) {
       in_field = false;
+      comma_after_digit = -1;
     } else {
       if (!in_field) {
         in_field = true;
         comma_pending = false;
         ++line.count;
+        if (comma_after_digit >= 0 && c >= '0' && c <= '9' && line.decimal_comma < 0) {
+          line.decimal_comma = comma_after_digit;
+        }
+        comma_after_digit = -1;
       }
       if (line.count <= 4) {
         std::string& field = line.fields[static_cast<std::size_t>(line.count - 1)];
@@ -127,6 +138,29 @@ bool read_breakpoint(const ProfileLine& line, Breakpoint& breakpoint, ProfileErr
   return true;
 }
 
+// What may explain a line that breaks a rule although it looks right: a character that looks
+// like a blank, or a decimal comma. "" where there is nothing.
+std::string note_on(const ProfileLine& line) {
+  for (int i = 0; i < line.count && i < 4; ++i) {
+    const std::string lookalike = blank_lookalike(line.fields[static_cast<std::size_t>(i)]);
+    if (!lookalike.empty()) return " (" + lookalike + " is no blank here)";
+  }
+  const int comma = line.decimal_comma;
+  if (line.count > 3 && comma >= 0 && comma + 1 < 4) {  // the comma made a field too many
+    const std::size_t at = static_cast<std::size_t>(comma);
+    return " (a comma separates fields: for the number " + in_backticks(line.fields[at] + "," +
+           line.fields[at + 1]) + " write a decimal point)";
+  }
+  return "";
+}
+
+// Whether high / low is a finite double of full precision (for high > low > 0: the two lie
+// within about 307 decades).
+bool computable_ratio(double high, double low) {
+  const double ratio = high / low;
+  return std::isfinite(ratio) && ratio >= std::numeric_limits<double>::min();
+}
+
 }  // namespace
 
 double to_accel_g(const ProfileUnit& unit, double level, double frequency_hz) {
@@ -148,7 +182,10 @@ bool read_profile(std::istream& text, SweepProfile& profile, ProfileError& error
   while (read_line(*text.rdbuf(), line)) {
     if (line.count == 0 && !line.empty_field) continue;  // blank, or a comment alone
     Breakpoint breakpoint{};
-    if (!read_breakpoint(line, breakpoint, error)) return false;
+    if (!read_breakpoint(line, breakpoint, error)) {
+      error.text += note_on(line);
+      return false;
+    }
     if (!profile.breakpoints.empty()) {
       const double before = profile.last_hz();
       if (breakpoint.frequency_hz < before) {
@@ -160,6 +197,21 @@ bool read_profile(std::istream& text, SweepProfile& profile, ProfileError& error
           profile.breakpoints[count - 2].frequency_hz == before) {
         return fail(error, line.number,
                     "a third line at " + shortest(before) + " Hz: a step has two");
+      }
+    }
+    if (!profile.breakpoints.empty() && breakpoint.frequency_hz > profile.last_hz()) {
+      // The slope to it needs the ratios of the frequencies and of the levels as doubles.
+      const Breakpoint& before = profile.breakpoints.back();
+      if (!computable_ratio(breakpoint.frequency_hz, before.frequency_hz)) {
+        return fail(error, line.number, shortest(breakpoint.frequency_hz) +
+                                            " Hz lies more than 300 decades above the line before it (" +
+                                            shortest(before.frequency_hz) + " Hz): too far to compute with");
+      }
+      if (!computable_ratio(breakpoint.accel_g, before.accel_g) ||
+          !computable_ratio(before.accel_g, breakpoint.accel_g)) {
+        return fail(error, line.number, "the acceleration, " + shortest(breakpoint.accel_g) +
+                                            " G, lies more than 300 decades from the line before it (" +
+                                            shortest(before.accel_g) + " G): too far to compute with");
       }
     }
     if (profile.breakpoints.size() == MOST_BREAKPOINTS) {

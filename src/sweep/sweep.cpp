@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <new>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "answer_text.h"
 #include "command_line.h"
 #include "console.h"
+#include "input_file.h"
 #include "csv_text.h"
 #include "dialogue.h"
 #include "interruptions.h"
@@ -57,10 +57,10 @@ bool read_number(const std::string& argument, double& value) {
   return reader.read_real(value) && reader.at_word_end() && text.peek() == END_OF_TEXT;
 }
 
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "quodrel-sweep: %s\n%s", message.c_str(), USAGE);
-  return EXIT_TABLE_FAILED;
-}
+int run_sweep_program(const ProgramStart& start, int argument_count, const std::string* arguments);
+const Command SWEEP = {"quodrel-sweep", USAGE, "quodrel-sweep 1.2\n", run_sweep_program};
+
+int usage_error(const std::string& message) { return quodrel::usage_error(SWEEP, message); }
 
 // Says on standard error what ended the run, the dialogue's way, and the outputs given up.
 int fail(int status, const std::string& error, const std::string& given_up = "") {
@@ -74,17 +74,31 @@ bool read_arguments(int count, const std::string* arguments, SweepRequest& reque
   double q = 0;
   std::string positional[3];
   int positional_count = 0;
+  bool options_ended = false;  // after "--", every argument is a name
   for (int i = 0; i < count; ++i) {
     const std::string& argument = arguments[i];
-    const bool takes_value = argument == "--q" || argument == "--damping-ratio" ||
-                             argument == "--start" || argument == "--final" || argument == "--csv";
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    const bool takes_value = !options_ended &&
+                             (argument == "--q" || argument == "--damping-ratio" ||
+                              argument == "--start" || argument == "--final" || argument == "--csv");
     if (takes_value && i + 1 == count) {
       status = usage_error(argument + " needs a value");
       return false;
     }
+    const bool given = (argument == "--q" && has_q) || (argument == "--damping-ratio" && has_ratio) ||
+                       (argument == "--start" && request.has_start) ||
+                       (argument == "--final" && request.has_final) ||
+                       (argument == "--csv" && request.has_csv);
+    if (takes_value && given) {
+      status = usage_error(argument + " is given twice");
+      return false;
+    }
     double number = 0;
     if (takes_value && argument != "--csv" && !read_number(arguments[i + 1], number)) {
-      status = usage_error(argument + ": not a number: " + arguments[i + 1]);
+      status = usage_error(argument + ": not a number: " + message_text(arguments[i + 1]));
       return false;
     }
     if (argument == "--q") {
@@ -102,8 +116,8 @@ bool read_arguments(int count, const std::string* arguments, SweepRequest& reque
     } else if (argument == "--csv") {
       request.has_csv = true;
       request.csv = arguments[i + 1];
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      status = usage_error("unknown option " + argument);
+    } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
+      status = usage_error("unknown option " + message_text(argument));
       return false;
     } else {
       if (positional_count == 3) {
@@ -178,11 +192,15 @@ std::string report(const SweepRequest& request, const std::string& profile_name,
   if (profile.is_dwell()) text += "   a dwell at one frequency\n";
   const double zeta = request.damping_ratio;
   text += "\n Damping ratio " + number(zeta) + " (Q = " + number(1 / (2 * std::fabs(zeta))) +
-          "); " + std::to_string(grid.count) + " natural frequencies on the 1/24-octave grid, " +
+          "); " + std::to_string(grid.count) +
+          (grid.count == 1 ? " natural frequency" : " natural frequencies") + " on the 1/24-octave grid, " +
           number(grid.frequencies_hz[0]) + " to " + number(grid.frequencies_hz[grid.count - 1]) +
           " Hz.\n\n";
   if (std::isnan(response.value)) {
-    text += " Every response is NaN: the natural frequencies are 0.\n";
+    text += grid.frequencies_hz[0] == 0
+                ? " Every response is NaN: the natural frequencies are 0.\n"
+                : " Every response is NaN: the excitation frequencies lie too many decades above the\n"
+                  " natural frequencies for the transmissibility to be computed.\n";
   } else {
     text += " Largest response: " + number(response.value) + " G peak at fn = " +
             number(response.natural_hz) + " Hz, driven at " + number(response.excitation_hz) +
@@ -194,7 +212,7 @@ std::string report(const SweepRequest& request, const std::string& profile_name,
   text += "\n Written:";
   for (std::size_t which = 0; which < outputs.size(); ++which) {
     if (!outputs[which].used) continue;
-    text += std::string(which == 0 ? " " : ", ") + summary_name(outputs[which].name, outputs[which].path) +
+    text += std::string(which == 0 ? " " : ", ") + shown_output(outputs[which]) +
             " (" + SWEEP_OUTPUTS[which].contents + ")";
   }
   return text + ".\n";
@@ -206,34 +224,31 @@ int write_sweep(const SweepRequest& request, const std::string& profile_name,
                 std::array<OutputFile, std::size(SWEEP_OUTPUTS)>& outputs);
 
 // The sweep once the damping passed: the profile, then its outputs.
-int run_sweep(const SweepRequest& request) {
-  // Step 1: the profile, whose file no output may be.
-  std::ifstream file;
-  AnswerText file_text(file.rdbuf());
-  std::istream file_profile(&file_text);
-  std::istream* text = &standard_input();
-  std::string profile_name = "standard input";
-  FileIdentity profile_file = identify_standard_stream(0);
-  if (request.profile != "-") {
-    const fs::path path = fs::u8path(request.profile);
-    profile_name = message_text(request.profile);
-    profile_file = identify_file(path);
-    if (profile_file.folder) return fail(EXIT_TABLE_FAILED, profile_name + ": " + std::strerror(EISDIR));
-    file.open(path, std::ios::binary);
-    if (!file.is_open()) {
-      return fail(EXIT_TABLE_FAILED, profile_name + ": " + std::strerror(errno != 0 ? errno : ENOENT));
-    }
-    text = &file_profile;
+int run_sweep(const SweepRequest& request, bool input_was_closed) {
+  // Step 1: the profile, whose file no output may be, nor standard output or error, which would
+  // add the report to it.
+  InputFile input;
+  const std::string profile_name = request.profile == "-"
+                                       ? "standard input"
+                                       : shown_name(request.profile, request.profile.size());
+  std::string reason;
+  if (!input.open(request.profile, input_was_closed, reason)) {
+    return fail(EXIT_TABLE_FAILED, profile_name + ": " + message_text(reason));
   }
+  if (input_is_an_output(input.identity(), "quodrel-sweep", profile_name)) return EXIT_TABLE_FAILED;
   SweepProfile profile;
   ProfileError error;
-  if (!read_profile(*text, profile, error)) {
+  const bool read = read_profile(input.text(), profile, error);
+  if (!input.read_error().empty()) {
+    return fail(EXIT_TABLE_FAILED, profile_name + ": " + message_text(input.read_error()));
+  }
+  if (!read) {
     if (error.line == 0) return fail(EXIT_TABLE_FAILED, profile_name + ": " + error.text);
     return fail(EXIT_TABLE_FAILED,
                 profile_name + ", line " + std::to_string(error.line) + ": " + error.text);
   }
   ProtectedFiles protect;
-  protect.add(profile_file, "profile");
+  protect.add(input.identity(), "profile");
   std::array<OutputFile, std::size(SWEEP_OUTPUTS)> outputs;
   try {
     return write_sweep(request, profile_name, profile, protect, outputs);
@@ -245,14 +260,18 @@ int run_sweep(const SweepRequest& request) {
 int write_sweep(const SweepRequest& request, const std::string& profile_name,
                 const SweepProfile& profile, const ProtectedFiles& protect,
                 std::array<OutputFile, std::size(SWEEP_OUTPUTS)>& outputs) {
-  // Step 2: the outputs, each created as soon as it is known to be wanted.
+  // Step 2: the outputs, every one opened and checked before any existing file is emptied, so
+  // that a mistake in one name leaves the files of the others as they were.
   const std::string* names[] = {&request.peak_table, &request.grms_table, &request.csv};
   for (std::size_t which = 0; which < outputs.size(); ++which) {
     outputs[which].kind = SWEEP_OUTPUTS[which].kind;
     if (which >= SWEEP_TABLES && !request.has_csv) continue;
-    if (!open_output(outputs, which, *names[which], names[which]->size(), &protect)) {
+    if (!open_output(outputs, which, *names[which], names[which]->size(), &protect, Emptying::later)) {
       return fail(EXIT_TABLE_FAILED, output_failure(outputs[which]), give_up_outputs(outputs));
     }
+  }
+  if (!empty_outputs(outputs)) {
+    return fail(EXIT_TABLE_FAILED, output_failure(*failed_output(outputs)), give_up_outputs(outputs));
   }
   OutputFile& csv = outputs[SWEEP_TABLES];
   if (request.has_csv) {
@@ -281,8 +300,13 @@ int write_sweep(const SweepRequest& request, const std::string& profile_name,
     displacement.offer(point.relative_displacement_mm, point.natural_frequency_hz,
                        point.relative_displacement_at_excitation_hz);
   }
+
+  // Step 4: the report, made while the outputs can still be given up (it needs memory), then
+  // the outputs whole on disk, or none kept.
+  const std::string said = failed_output(outputs) != nullptr
+                               ? ""
+                               : report(request, profile_name, profile, grid, response, displacement, outputs);
   {
-    // All outputs whole on disk, or none kept.
     const DeferredInterruptions deferred;
     if (failed_output(outputs) == nullptr) close_outputs(outputs);
     if (failed_output(outputs) == nullptr) keep_outputs(outputs);
@@ -290,9 +314,6 @@ int write_sweep(const SweepRequest& request, const std::string& profile_name,
   if (const OutputFile* failed = failed_output(outputs)) {
     return fail(EXIT_TABLE_FAILED, output_failure(*failed), give_up_outputs(outputs));
   }
-
-  // Step 4: the report.
-  const std::string said = report(request, profile_name, profile, grid, response, displacement, outputs);
   StandardOutput output(0);
   std::ostream out(&output);
   out << said << std::flush;
@@ -301,6 +322,26 @@ int write_sweep(const SweepRequest& request, const std::string& profile_name,
     return EXIT_OUTPUT_FAILED;
   }
   return 0;
+}
+
+int run_sweep_program(const ProgramStart& start, int argument_count, const std::string* arguments) {
+  int status = 0;
+  SweepRequest request;
+  if (!read_arguments(argument_count, arguments, request, status)) return status;
+  // Refused as the dialogue refuses it, before any file is created.
+  if (request.damping_ratio >= 1.0 || std::isinf(request.damping_ratio)) {
+    return fail(EXIT_DAMPING_REFUSED, "damping value must be < 1");
+  }
+  try {
+    status = run_sweep(request, start.input_was_closed());
+  } catch (const std::bad_alloc&) {
+    return fail(EXIT_TABLE_FAILED, std::strerror(ENOMEM));
+  }
+  if (start.output_was_closed() && status == 0) {
+    std::fprintf(stderr, "quodrel-sweep: standard output: %s\n", std::strerror(EBADF));
+    return EXIT_OUTPUT_FAILED;
+  }
+  return status;
 }
 
 }  // namespace
@@ -320,30 +361,6 @@ std::size_t write_sweep_csv_row(const SweepPoint& point, char* out) {
   return length;
 }
 
-int run_sweep_program(int argument_count, const std::string* arguments) {
-  const ProgramStart start("quodrel-sweep");
-  if (!start.ready()) return EXIT_TABLE_FAILED;
-  int status = 0;
-  if (answer_help_or_version(argument_count, arguments, USAGE, "quodrel-sweep 1.2\n",
-                             EXIT_OUTPUT_FAILED, status)) {
-    return status;
-  }
-  SweepRequest request;
-  if (!read_arguments(argument_count, arguments, request, status)) return status;
-  // Refused as the dialogue refuses it, before any file is created.
-  if (request.damping_ratio >= 1.0 || std::isinf(request.damping_ratio)) {
-    return fail(EXIT_DAMPING_REFUSED, "damping value must be < 1");
-  }
-  try {
-    status = run_sweep(request);
-  } catch (const std::bad_alloc&) {
-    return fail(EXIT_TABLE_FAILED, std::strerror(ENOMEM));
-  }
-  if (start.output_was_closed() && status == 0) {
-    std::fprintf(stderr, "quodrel-sweep: standard output: %s\n", std::strerror(EBADF));
-    return EXIT_OUTPUT_FAILED;
-  }
-  return status;
-}
+const Command& SWEEP_COMMAND = SWEEP;
 
 }  // namespace quodrel

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "command_line.h"
 #include "sweep/envelope.h"
 
 namespace quodrel {
@@ -35,8 +36,8 @@ constexpr std::size_t SWEEP_CSV_ROW_ROOM = 8 * 33 + 2;
 std::size_t write_sweep_csv_row(const SweepPoint& point, char* out);
 
 // The command: quodrel-sweep (--q Q | --damping-ratio Z) [--start HZ] [--final HZ] [--csv FILE]
-// PROFILE PEAK_TABLE GRMS_TABLE; --help, --version. `arguments` as UTF-8. Returns the exit status.
-int run_sweep_program(int argument_count, const std::string* arguments);
+// PROFILE PEAK_TABLE GRMS_TABLE; --help, --version.
+extern const Command& SWEEP_COMMAND;
 
 }  // namespace quodrel
 

@@ -44,7 +44,7 @@ void give_up(TableFile& file) {
 }  // namespace
 
 bool open_output(OutputFiles outputs, std::size_t which, const std::string& name,
-                 std::uint64_t name_length, const ProtectedFiles* protect) {
+                 std::uint64_t name_length, const ProtectedFiles* protect, Emptying emptying) {
   OutputFile& output = outputs[which];
   output.used = true;
   output.name = name;
@@ -75,9 +75,21 @@ bool open_output(OutputFiles outputs, std::size_t which, const std::string& name
     output.error = "names the same file as " + clashing;
     return false;
   }
-  if (file.identity.regular && !file.created && !empty_file(file, output.error)) {
-    give_up(file);  // not emptied, so left as it was
-    return false;
+  return emptying == Emptying::later || empty_outputs(OutputFiles(&output, 1));
+}
+
+bool empty_outputs(OutputFiles outputs) {
+  const DeferredInterruptions deferred;
+  for (OutputFile& output : outputs) {
+    TableFile& file = output.file;
+    if (!output.used || !output.error.empty() || !file.identity.regular || file.created ||
+        file.incomplete) {
+      continue;  // not opened, created by this run, or emptied already
+    }
+    if (!empty_file(file, output.error)) {
+      give_up(file);  // not emptied, so left as it was
+      return false;
+    }
   }
   return true;
 }

@@ -47,11 +47,20 @@ class OutputFiles {
   std::size_t count_;
 };
 
-// Creates the named file (of `name_length` bytes: `name` may hold its start), or empties it, as
-// `outputs[which]`, guarded from that moment; refuses, leaving it as it was, a file that is a
-// standard stream, an output before it or protected. Returns whether the output is open.
+// Creates the named file (of `name_length` bytes: `name` may hold its start), or opens it as it
+// is, as `outputs[which]`, guarded from its creation; refuses, leaving it as it was, a file that
+// is a standard stream, an output before it or protected. An existing file is emptied at once,
+// or with Emptying::later only by empty_outputs, once every output has been checked: so that a
+// typo in the last name leaves the files of the others as they were. Returns whether the output
+// is open.
+enum class Emptying { now, later };
 bool open_output(OutputFiles outputs, std::size_t which, const std::string& name,
-                 std::uint64_t name_length, const ProtectedFiles* protect = nullptr);
+                 std::uint64_t name_length, const ProtectedFiles* protect = nullptr,
+                 Emptying emptying = Emptying::now);
+
+// Empties, guarded from then on, every existing regular file that open_output left as it was.
+// Returns false where one could not be emptied (its error set; it is left as it was).
+bool empty_outputs(OutputFiles outputs);
 
 // Writes what the output holds to its file.
 void flush_output(OutputFile& output);

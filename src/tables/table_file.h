@@ -44,6 +44,9 @@ FileIdentity identify_standard_stream(int stream);
 // The file a name leads to now (for a file to protect, never to decide what is written).
 FileIdentity identify_file(const std::filesystem::path& path);
 
+// The file open as `handle` (a descriptor on POSIX, a HANDLE on Windows).
+FileIdentity identify_open_file(std::intptr_t handle);
+
 // A table's file from its opening to its closing or removal. It stays where it was made: while it
 // is guarded, an interruption reaches it there.
 struct TableFile {

@@ -43,9 +43,8 @@ dev_t terminal_device(int descriptor, dev_t node_device) {
   return node_device;
 }
 
-FileIdentity identify_descriptor(int descriptor) {
-  struct stat status;
-  if (fstat(descriptor, &status) != 0) return {};
+// The identity of the file of this status; `descriptor` is the file open, or -1.
+FileIdentity identity_of(const struct stat& status, int descriptor) {
   FileIdentity identity;
   identity.known = true;
   identity.regular = S_ISREG(status.st_mode);
@@ -56,12 +55,19 @@ FileIdentity identify_descriptor(int descriptor) {
       return stat("/dev/null", &null_status) == 0 ? null_status.st_rdev : dev_t{};
     }();
     identity.null_device = status.st_rdev == null_device;
-    identity.index = static_cast<std::uint64_t>(terminal_device(descriptor, status.st_rdev));
+    identity.index = static_cast<std::uint64_t>(
+        descriptor >= 0 ? terminal_device(descriptor, status.st_rdev) : status.st_rdev);
   } else {
     identity.device = static_cast<std::uint64_t>(status.st_dev);
     identity.index = static_cast<std::uint64_t>(status.st_ino);
   }
   return identity;
+}
+
+FileIdentity identify_descriptor(int descriptor) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return {};
+  return identity_of(status, descriptor);
 }
 
 // Where the opened file really is, for messages: the path the system keeps for the descriptor,
@@ -219,6 +225,10 @@ bool system_name(const std::string& name, fs::path& path, std::string&) {
 
 FileIdentity identify_standard_stream(int stream) { return identify_descriptor(stream); }
 
+FileIdentity identify_open_file(std::intptr_t handle) {
+  return identify_descriptor(static_cast<int>(handle));
+}
+
 FileIdentity identify_file(const fs::path& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return {};
@@ -242,6 +252,15 @@ bool open_file(const fs::path& path, TableFile& file, std::string& reason) {
   }
   file.handle = descriptor;
   file.identity = identify_descriptor(descriptor);
+  if (file.created && !file.identity.known) {
+    // fstat failed (a network or FUSE file system may): the file this very open created is a
+    // regular file and the run's own, known by its name in the folder where that can tell.
+    struct stat status;
+    if (fstatat(file.folder, file.name_in_folder.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      file.identity = identity_of(status, -1);
+    }
+    file.identity.regular = true;
+  }
   if (!file.identity.regular) {
     file.created = false;  // not the run's to remove: a FIFO or a device is written as it is
     return true;

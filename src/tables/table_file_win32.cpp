@@ -25,40 +25,7 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The reason for a failure, in the words the C runtime uses for the same failure (so that the
-// messages read as on Linux), or else in Windows' own words.
-std::string reason_of(DWORD error) {
-  struct Known {
-    DWORD error;
-    int errno_value;
-  };
-  static constexpr Known KNOWN[] = {
-      {ERROR_FILE_NOT_FOUND, ENOENT},      {ERROR_PATH_NOT_FOUND, ENOENT},
-      {ERROR_BAD_NETPATH, ENOENT},         {ERROR_BAD_NET_NAME, ENOENT},
-      {ERROR_INVALID_DRIVE, ENOENT},       {ERROR_ACCESS_DENIED, EACCES},
-      {ERROR_SHARING_VIOLATION, EACCES},   {ERROR_LOCK_VIOLATION, EACCES},
-      {ERROR_WRITE_PROTECT, EACCES},       {ERROR_INVALID_NAME, EINVAL},
-      {ERROR_INVALID_PARAMETER, EINVAL},   {ERROR_DIRECTORY, EINVAL},
-      {ERROR_DISK_FULL, ENOSPC},           {ERROR_HANDLE_DISK_FULL, ENOSPC},
-      {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG}, {ERROR_BROKEN_PIPE, EPIPE},
-      {ERROR_NO_DATA, EPIPE},              {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
-      {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},   {ERROR_OUTOFMEMORY, ENOMEM},
-  };
-  for (const Known& known : KNOWN) {
-    if (known.error == error) return std::strerror(known.errno_value);
-  }
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring wide = length > 0 ? std::wstring(text, length) : L"";
-  LocalFree(text);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) {
-    wide.pop_back();
-  }
-  if (wide.empty()) return "Windows error " + std::to_string(error);
-  return utf8_of(wide);
-}
+std::string reason_of(DWORD error) { return windows_error_text(error); }
 
 bool fail(std::string& reason, DWORD error) {
   reason = reason_of(error);
@@ -137,7 +104,7 @@ Removal remove_or_empty(const fs::path& location, const FileIdentity& identity, 
                            ? INVALID_HANDLE_VALUE
                            : CreateFileW(location.c_str(), DELETE, SHARE_ALL, nullptr,
                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  error = place == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_FILE_NOT_FOUND;
+  error = place != INVALID_HANDLE_VALUE || location.empty() ? ERROR_FILE_NOT_FOUND : GetLastError();
   BY_HANDLE_FILE_INFORMATION information;
   if (place != INVALID_HANDLE_VALUE && same_file(identity_of(place), identity) &&
       GetFileInformationByHandle(place, &information)) {
@@ -177,6 +144,8 @@ bool system_name(const std::string& name, fs::path& path, std::string& reason) {
   return true;
 }
 
+FileIdentity identify_open_file(std::intptr_t handle) { return identity_of(native(handle)); }
+
 FileIdentity identify_standard_stream(int stream) {
   return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(stream)));
 }
@@ -210,11 +179,14 @@ bool open_file(const fs::path& name, TableFile& file, std::string& reason) {
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);
   file.identity = identity_of(handle);
-  if (!file.identity.regular) {
-    file.created = false;  // not the run's to remove: a pipe or a device is written as it is
-    return true;
-  }
+  // A file this very open created is a regular file and the run's own, whatever the file
+  // system says of it.
+  if (file.created) file.identity.regular = true;
+  if (!file.identity.regular) return true;  // a pipe or a device is written as it is
+  // Where the file really is; where Windows cannot say (wine past 259 characters), the name it
+  // was opened by, so that an incomplete table can still be removed.
   file.location = location_of(handle);
+  if (file.location.empty()) file.location = plain_path_form(long_form.empty() ? full : long_form);
   if (file.created) guard(file);
   return true;
 }

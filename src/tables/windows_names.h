@@ -35,6 +35,10 @@ std::wstring long_path_form(const std::wstring& full);
 // The other way: a \\?\ path as its plain form, where that is short enough.
 std::wstring plain_path_form(const std::wstring& path);
 
+// A Windows error in the words the C runtime uses for the same failure (so that messages read as
+// on Linux), or else in Windows' own words.   ERROR_FILE_NOT_FOUND -> "No such file or directory"
+std::string windows_error_text(unsigned long error);
+
 }  // namespace quodrel
 
 #endif

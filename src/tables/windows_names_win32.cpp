@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cwctype>
 
 namespace quodrel {
@@ -98,6 +100,39 @@ std::wstring plain_path_form(const std::wstring& path) {
     plain = path.substr(LOCAL_PREFIX.size());
   }
   return plain.size() <= LONGEST_PLAIN_PATH ? plain : path;
+}
+
+std::string windows_error_text(unsigned long error) {
+  struct Known {
+    DWORD error;
+    int errno_value;
+  };
+  static constexpr Known KNOWN[] = {
+      {ERROR_FILE_NOT_FOUND, ENOENT},      {ERROR_PATH_NOT_FOUND, ENOENT},
+      {ERROR_BAD_NETPATH, ENOENT},         {ERROR_BAD_NET_NAME, ENOENT},
+      {ERROR_INVALID_DRIVE, ENOENT},       {ERROR_ACCESS_DENIED, EACCES},
+      {ERROR_SHARING_VIOLATION, EACCES},   {ERROR_LOCK_VIOLATION, EACCES},
+      {ERROR_WRITE_PROTECT, EACCES},       {ERROR_INVALID_NAME, EINVAL},
+      {ERROR_INVALID_PARAMETER, EINVAL},   {ERROR_DIRECTORY, EINVAL},
+      {ERROR_DISK_FULL, ENOSPC},           {ERROR_HANDLE_DISK_FULL, ENOSPC},
+      {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG}, {ERROR_BROKEN_PIPE, EPIPE},
+      {ERROR_NO_DATA, EPIPE},              {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+      {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},   {ERROR_OUTOFMEMORY, ENOMEM},
+  };
+  for (const Known& known : KNOWN) {
+    if (known.error == error) return std::strerror(known.errno_value);
+  }
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = length > 0 ? std::wstring(text, length) : L"";
+  LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) {
+    wide.pop_back();
+  }
+  if (wide.empty()) return "Windows error " + std::to_string(error);
+  return utf8_of(wide);
 }
 
 }  // namespace quodrel
