@@ -184,8 +184,10 @@ bool open_file(const fs::path& name, TableFile& file, std::string& reason) {
   if (file.created) file.identity.regular = true;
   if (!file.identity.regular) return true;  // a pipe or a device is written as it is
   // Where the file really is; where Windows cannot say (wine past 259 characters), the name it
-  // was opened by, so that an incomplete table can still be removed.
-  file.location = location_of(handle);
+  // was opened by, so that an incomplete table can still be removed. A stream (pk.txt:notes) has
+  // its base file's identity, and Windows gives the base file's path for it: only the name it was
+  // opened by, stream and all, can never remove the base file.
+  if (!names_a_stream(full)) file.location = location_of(handle);
   if (file.location.empty()) file.location = plain_path_form(long_form.empty() ? full : long_form);
   if (file.created) guard(file);
   return true;

@@ -27,6 +27,10 @@ std::wstring full_path(const std::wstring& name);
 //   L"\\\\.\\COM1" -> true   L"\\\\.\\NUL" -> false   L"\\\\?\\C:\\pk.txt" -> false
 bool is_device_path(const std::wstring& full);
 
+// Whether a full path names an alternate data stream of a file (NTFS): its last part holds a
+// colon.   L"C:\\dir\\pk.txt:notes" -> true   L"C:\\dir\\pk.txt" -> false
+bool names_a_stream(const std::wstring& full);
+
 // The \\?\ form of a full path that is longer than the plain form allows (259 characters), or
 // empty where the plain form serves.   L"C:\\...(300)" -> L"\\\\?\\C:\\...(300)"
 //   L"\\\\server\\share\\...(300)" -> L"\\\\?\\UNC\\server\\share\\...(300)"

@@ -68,6 +68,10 @@ std::wstring full_path(const std::wstring& name) {
   return L"";
 }
 
+bool names_a_stream(const std::wstring& full) {
+  return full.substr(full.find_last_of(L"\\/") + 1).find(L':') != std::wstring::npos;
+}
+
 bool is_device_path(const std::wstring& full) {
   // The console's own names, which CreateFileW knows whatever folder they seem to be in.
   const std::wstring last = full.substr(full.find_last_of(L"\\/") + 1);
