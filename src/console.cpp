@@ -9,7 +9,7 @@ namespace quodrel {
 std::streamsize StandardOutput::xsputn(const char* text, std::streamsize length) {
   if (error_ != 0) return 0;
   errno = 0;
-  const auto write = writes_ == Writes::records ? write_record : write_standard_output;
+  const auto write = writes_ == Writes::whole_lines ? write_whole_line : write_standard_output;
   if (!write(text, static_cast<std::size_t>(length))) {
     keep_reason();
     return 0;
@@ -25,7 +25,7 @@ StandardOutput::int_type StandardOutput::overflow(int_type c) {
 
 int StandardOutput::sync() {
   if (error_ != 0) return -1;
-  if (writes_ == Writes::records) return 0;  // nothing is held
+  if (writes_ == Writes::whole_lines) return 0;  // nothing is held
   errno = 0;
   if (flush_standard_output()) return 0;
   keep_reason();

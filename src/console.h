@@ -38,18 +38,18 @@ std::streambuf* typed_console_input();
 bool write_standard_output(const char* text, std::size_t length);
 bool flush_standard_output();
 
-// Writes a record (a summary's line) to standard output at once, past any buffer and text mode;
+// Writes a whole line (a summary's row) to standard output at once, past any buffer and text mode;
 // a file that takes only part of it is cut back to where it began. On failure returns false and
 // sets errno.
-bool write_record(const char* text, std::size_t length);
+bool write_whole_line(const char* text, std::size_t length);
 
 // Standard output as a stream buffer that keeps the reason of its first failure; after it, every
 // write fails. `error` is the reason it has failed already, such as EBADF where standard output
 // was closed at the start, or 0. Text goes through write_standard_output, or with
-// Writes::records each write through write_record.
+// Writes::whole_lines each write through write_whole_line.
 class StandardOutput : public std::streambuf {
  public:
-  enum class Writes { text, records };
+  enum class Writes { text, whole_lines };
   explicit StandardOutput(int error, Writes writes = Writes::text) : error_(error), writes_(writes) {}
   int error() const { return error_; }
 

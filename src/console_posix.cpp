@@ -163,7 +163,7 @@ bool write_standard_output(const char* text, std::size_t length) {
 
 bool flush_standard_output() { return std::fflush(stdout) == 0; }
 
-bool write_record(const char* text, std::size_t length) {
+bool write_whole_line(const char* text, std::size_t length) {
   if (std::fflush(stdout) != 0) return false;
   struct stat before;
   const bool to_file = fstat(1, &before) == 0 && S_ISREG(before.st_mode);

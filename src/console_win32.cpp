@@ -188,7 +188,7 @@ bool write_standard_output(const char* text, std::size_t length) {
 
 bool flush_standard_output() { return output_is_console() || std::fflush(stdout) == 0; }
 
-bool write_record(const char* text, std::size_t length) {
+bool write_whole_line(const char* text, std::size_t length) {
   if (output_is_console()) return write_standard_output(text, length);
   if (std::fflush(stdout) != 0) return false;
   const HANDLE output = reinterpret_cast<HANDLE>(_get_osfhandle(1));

@@ -8,11 +8,11 @@ namespace quodrel {
 
 std::size_t write_shortest(double value, char* out) {
   if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();  // "nan", never "-nan"
-  return static_cast<std::size_t>(std::to_chars(out, out + 32, value).ptr - out);
+  return static_cast<std::size_t>(std::to_chars(out, out + SHORTEST_ROOM, value).ptr - out);
 }
 
 std::string shortest(double value) {
-  char text[32];
+  char text[SHORTEST_ROOM];
   return std::string(text, write_shortest(value, text));
 }
 

@@ -9,8 +9,9 @@
 namespace quodrel {
 
 // The shortest text that reads back as the same double: 0.1 -> "0.1", 1e30 -> "1e+30",
-// infinity -> "inf", NaN -> "nan". The second form writes it at `out` (32 characters are enough)
-// and returns its length, without allocating.
+// infinity -> "inf", NaN -> "nan". The second form writes it at `out`, which has room for
+// SHORTEST_ROOM characters, and returns its length, without allocating.
+constexpr std::size_t SHORTEST_ROOM = 32;  // the longest is 24: -2.2250738585072014e-308
 std::string shortest(double value);
 std::size_t write_shortest(double value, char* out);
 

@@ -14,6 +14,7 @@
 #include "escaped_text.h"
 #include "interruptions.h"
 #include "shown_names.h"
+#include "spectrum/largest.h"
 
 namespace quodrel {
 
@@ -48,8 +49,8 @@ class Dialogue {
   bool open_table(std::size_t which);
   // One row in every table; false where a table has failed.
   bool write_rows(const ResponsePoint& point);
-  // Both tables whole, recorded by the caller and kept; false where that failed.
-  bool close_and_record(const NaturalFrequencyGrid& grid, bool& recorded);
+  // Both tables whole, accepted by the caller and kept; false where that failed.
+  bool close_and_accept(const NaturalFrequencyGrid& grid, bool& accepted);
   void note(const ResponsePoint& point);
   // Ends a run whose table failed, naming it and the reason.
   int table_failed();
@@ -60,6 +61,7 @@ class Dialogue {
   std::ostream& out_;
   const DialogueOptions& options_;
   std::array<ResponseTable, TABLE_COUNT> tables_;
+  Largest largest_peak_;  // of |peak_accel_g| over the grid
 };
 
 int Dialogue::run() {
@@ -100,7 +102,7 @@ int Dialogue::run() {
 
   // Each table is created as soon as its name is known.
   for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
-    say(TABLE_OUTPUTS[which].prompt);
+    say(RESPONSE_TABLES[which].prompt);
     if (!open_table(which)) return table_failed();
   }
 
@@ -110,13 +112,13 @@ int Dialogue::run() {
     if (!write_rows(point)) return table_failed();
     note(point);
   }
-  bool recorded = true;
-  if (!close_and_record(grid, recorded)) return recorded ? table_failed() : end_early(EXIT_TABLE_FAILED, "");
+  bool accepted = true;
+  if (!close_and_accept(grid, accepted)) return accepted ? table_failed() : end_early(EXIT_TABLE_FAILED, "");
 
   out_ << "\n\n The output files are: \n";
   for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
     out_ << "\n " << summary_name(tables_[which].name, tables_[which].path)
-         << ":  natural frequency (Hz)   " << TABLE_OUTPUTS[which].column << "\n";
+         << ":  natural frequency (Hz)   " << RESPONSE_TABLES[which].column << "\n";
   }
   out_ << "\n\n Calculation complete. "
        << "\n Please call the output file into your own plotting program." << PRESS_ANY_KEY
@@ -161,26 +163,18 @@ bool Dialogue::open_table(std::size_t which) {
 }
 
 bool Dialogue::write_rows(const ResponsePoint& point) {
-  double values[TABLE_COUNT];
-  for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
-    values[which] = point.*TABLE_OUTPUTS[which].value;
-  }
-  return quodrel::write_rows(tables_, point.natural_frequency_hz, values);
+  return quodrel::write_rows(tables_, point.natural_frequency_hz, point.peak_accel_g);
 }
 
 void Dialogue::note(const ResponsePoint& point) {
-  RunReport& report = outcome.report;
-  const double magnitude = std::fabs(point.peak_accel_g);
-  if (magnitude > report.largest_peak_g ||
-      (std::isnan(report.largest_peak_g) && !std::isnan(magnitude))) {
-    report.largest_peak_g = magnitude;
-    report.largest_peak_at_hz = point.natural_frequency_hz;
-  }
+  largest_peak_.offer(std::fabs(point.peak_accel_g), point.natural_frequency_hz);
+  outcome.report.largest_peak_g = largest_peak_.value;
+  outcome.report.largest_peak_at_hz = largest_peak_.at_hz;
 }
 
-bool Dialogue::close_and_record(const NaturalFrequencyGrid& grid, bool& recorded) {
+bool Dialogue::close_and_accept(const NaturalFrequencyGrid& grid, bool& accepted) {
   // The tables are whole on disk before the screen says so and while the key wait lasts; an
-  // interruption meanwhile waits until the caller has recorded them too.
+  // interruption meanwhile waits until the caller has accepted them too.
   const DeferredInterruptions deferred;
   close_outputs(tables_);
   if (failed_output(tables_) != nullptr) return false;
@@ -191,9 +185,9 @@ bool Dialogue::close_and_record(const NaturalFrequencyGrid& grid, bool& recorded
   for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
     report.tables[which].file = tables_[which].file.identity;
   }
-  recorded = !options_.record || options_.record(report);
-  if (recorded) keep_outputs(tables_);
-  return recorded;
+  accepted = !options_.accept_tables || options_.accept_tables(report);
+  if (accepted) keep_outputs(tables_);
+  return accepted;
 }
 
 int Dialogue::table_failed() {

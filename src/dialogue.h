@@ -8,36 +8,15 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
-#include <iterator>
 #include <limits>
 #include <string>
 
+#include "exit_status.h"
+#include "output_files/protected_files.h"
 #include "spectrum/spectrum.h"
-#include "tables/protected_files.h"
 #include "tables/response_table.h"
 
 namespace quodrel {
-
-constexpr int EXIT_DAMPING_REFUSED = 1;  // a damping ratio of 1 or more
-constexpr int EXIT_TABLE_FAILED = 2;     // a table could not be created, written or closed
-constexpr int EXIT_OUTPUT_FAILED = 3;    // the tables are whole, but standard output failed
-
-// A table of the run, in the order the dialogue asks for their names: the question, the
-// summary's name for its second column, what a batch calls it ("the peak table of line 3"), and
-// the response it holds beside each natural frequency.
-struct TableOutput {
-  const char* prompt;
-  const char* column;
-  const char* role;
-  double ResponsePoint::*value;
-};
-inline constexpr TableOutput TABLE_OUTPUTS[] = {
-    {"\n\n Enter the output filename for peak G response: \n", "accel (G peak) ", "peak",
-     &ResponsePoint::peak_accel_g},
-    {"\n\n Enter the output filename for GRMS response: \n", "accel (GRMS)   ", "GRMS",
-     &ResponsePoint::rms_accel_g},
-};
-constexpr std::size_t TABLE_COUNT = std::size(TABLE_OUTPUTS);
 
 // What a run read, computed and wrote, noted as it goes.
 struct RunReport {
@@ -71,8 +50,8 @@ struct DialogueOptions {
   std::function<void()> wait_for_key;  // the key wait at the end of a run that wrote its tables
   const ProtectedFiles* protect = nullptr;  // a table on one of these is refused (a batch's)
   // Called once the tables are whole, before an interruption can end the run, with what the run
-  // noted: a batch records the case there. Where it returns false, the tables are given up.
-  std::function<bool(const RunReport&)> record;
+  // noted: a batch writes the case's row there. Where it returns false, the tables are given up.
+  std::function<bool(const RunReport&)> accept_tables;
   bool note_unread = false;  // note in the report an answer that could not be read whole
 };
 

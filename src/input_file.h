@@ -11,7 +11,7 @@
 #include <string>
 
 #include "answer_text.h"
-#include "tables/table_file.h"
+#include "output_files/table_file.h"
 
 namespace quodrel {
 

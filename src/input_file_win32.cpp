@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "input_file.h"
-#include "tables/windows_names.h"
+#include "output_files/windows_names.h"
 
 namespace quodrel {
 

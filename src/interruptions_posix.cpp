@@ -10,7 +10,7 @@
 #include "console.h"
 #include "interruptions.h"
 #include "signal_handlers_posix.h"
-#include "tables/table_file.h"
+#include "output_files/table_file.h"
 
 namespace quodrel {
 

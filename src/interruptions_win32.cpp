@@ -9,7 +9,7 @@
 #include "console.h"
 #include "console_win32.h"
 #include "interruptions.h"
-#include "tables/table_file.h"
+#include "output_files/table_file.h"
 
 namespace quodrel {
 

@@ -5,7 +5,7 @@
 #include "console.h"
 #include "escaped_text.h"
 #ifdef _WIN32
-#include "tables/windows_names.h"
+#include "output_files/windows_names.h"
 #endif
 
 namespace quodrel {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tables/output_file.h"
+#include "output_files/output_file.h"
 
 namespace quodrel {
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "answer_text.h"
-#include "batch.h"
+#include "programs/batch.h"
 #include "tables/response_table.h"
 #include "program_run_posix.h"
 #include "test_support.h"
@@ -435,31 +435,21 @@ TEST(BatchProgram, RunningOutOfMemoryIsAStatusTwoWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #endif
-  int completed = 0, refused = 0;
-  for (int limit = 4400; limit <= 6400; limit += 20) {
-    ScratchDir dir;
-    write_file(dir.path("cases"), "100 2 1 0.05 10 20 pk.txt rms.txt\n");
-    Launch launch;
-    launch.folder = dir.root();
-    launch.command = "ulimit -v " + std::to_string(limit) + "; exec \"$QUODREL_BATCH\" cases";
-    const ProgramRun run = run_program(launch);
-    ASSERT_TRUE(run.ended) << limit;
-    ASSERT_EQ(run.signal, 0) << "ulimit -v " << limit << ": " << run.errors;
-    if (run.exit_status == 127) continue;  // the loader could not map the program
-    if (run.exit_status == 0) {
-      ++completed;
-      EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << limit;
-      continue;
-    }
-    ++refused;
-    // Memory that ran out inside the case is the case's status 2 (batch status 1) with its row.
-    ASSERT_TRUE(run.exit_status == EXIT_NO_CASES || run.exit_status == EXIT_SOME_CASE_FAILED)
-        << "ulimit -v " << limit << ": " << run.errors;
-    EXPECT_NE((run.output + run.errors).find("Cannot allocate memory"), std::string::npos) << limit;
-    EXPECT_EQ(sorted_names(dir.root()), std::vector<std::string>{}) << limit;
-  }
-  EXPECT_GT(completed, 0) << "no limit was ample: the range needs moving";
-  EXPECT_GT(refused, 0) << "no limit was too small: the range needs moving";
+  const LimitedRuns runs = under_every_memory_limit(
+      4400, 6400, 20, "exec \"$QUODREL_BATCH\" cases",
+      [](const ScratchDir& dir) { write_file(dir.path("cases"), "100 2 1 0.05 10 20 pk.txt rms.txt\n"); },
+      [](const ProgramRun& run, const ScratchDir& dir, int limit) {
+        if (run.exit_status == 0) {
+          EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << limit;
+          return;
+        }
+        // Memory that ran out inside the case is the case's status 2 (batch status 1), with its row.
+        ASSERT_TRUE(run.exit_status == EXIT_NO_CASES || run.exit_status == EXIT_SOME_CASE_FAILED)
+            << "ulimit -v " << limit << ": " << run.errors;
+        EXPECT_NE((run.output + run.errors).find("Cannot allocate memory"), std::string::npos) << limit;
+        EXPECT_EQ(sorted_names(dir.root()), std::vector<std::string>{}) << limit;
+      });
+  EXPECT_GT(runs.refused, 0) << "no limit was too small: the range needs moving";
 }
 
 // What the batch keeps of the tables it has written, so that no later case overwrites them, is

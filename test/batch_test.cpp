@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "answer_text.h"
-#include "batch.h"
+#include "programs/batch.h"
 #include "spectrum/spectrum.h"
 #include "test_support.h"
 
@@ -94,12 +94,13 @@ TEST(Batch, EachCaseLineIsOneRunWithTheProgramsTables) {
       "   \t\n"
       "  # an indented comment\n"
       "100 2 2 10 10 20 q-pk.txt q-rms.txt\r\n"
+      "100\t2\t1\r0.05 \t10\t20\tt-pk.txt\tt-rms.txt\t\r\n"  // tabs, and a CR between answers
       "100 2 1 0.05 10 20 last-pk.txt last-rms.txt");  // no line break at the end
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.summary.substr(0, run.summary.find("\r\n") + 2), SUMMARY_HEADER);
-  ASSERT_EQ(run.rows.size(), 3u) << run.summary;
-  const char* const lines[] = {"2", "6", "7"};
-  for (std::size_t row = 0; row < 3; ++row) {
+  ASSERT_EQ(run.rows.size(), 4u) << run.summary;
+  const char* const lines[] = {"2", "6", "7", "8"};
+  for (std::size_t row = 0; row < 4; ++row) {
     EXPECT_EQ(run.rows[row].size(), 16u);
     EXPECT_EQ(run.field(row, "line"), lines[row]);
     EXPECT_EQ(run.field(row, "status"), "0");
@@ -107,7 +108,7 @@ TEST(Batch, EachCaseLineIsOneRunWithTheProgramsTables) {
     EXPECT_EQ(run.field(row, "damping_ratio"), "0.05");  // 1 / (10 + 10) is the double 0.05
     EXPECT_EQ(run.field(row, "message"), "");
   }
-  for (const char* prefix : {"", "q-", "last-"}) {
+  for (const char* prefix : {"", "q-", "t-", "last-"}) {
     EXPECT_EQ(read_file(run.dir.path(std::string(prefix) + "pk.txt")), approved("typical_peak.txt"));
     EXPECT_EQ(read_file(run.dir.path(std::string(prefix) + "rms.txt")), approved("typical_grms.txt"));
   }

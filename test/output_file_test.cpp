@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "shown_names.h"
-#include "tables/output_file.h"
+#include "output_files/output_file.h"
 #include "tables/response_table.h"
 #include "test_support.h"
 

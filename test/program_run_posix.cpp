@@ -245,4 +245,26 @@ ProgramRun run_program(const std::string& answers, const std::string& folder) {
   return run_program(launch);
 }
 
+LimitedRuns under_every_memory_limit(
+    int lowest, int highest, int step, const std::string& command,
+    const std::function<void(const ScratchDir&)>& prepare,
+    const std::function<void(const ProgramRun&, const ScratchDir&, int limit)>& check) {
+  LimitedRuns runs;
+  for (int limit = lowest; limit <= highest; limit += step) {
+    ScratchDir dir;
+    prepare(dir);
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = "ulimit -v " + std::to_string(limit) + "; " + command;
+    const ProgramRun run = run_program(launch);
+    EXPECT_TRUE(run.ended) << limit;
+    EXPECT_EQ(run.signal, 0) << "ulimit -v " << limit << ": " << run.errors;
+    if (!run.ended || run.signal != 0 || run.exit_status == 127) continue;  // 127: not loaded
+    ++(run.exit_status == 0 ? runs.completed : runs.refused);
+    check(run, dir, limit);
+  }
+  EXPECT_GT(runs.completed, 0) << "no limit was ample: the range needs moving";
+  return runs;
+}
+
 }  // namespace quodrel::test

@@ -114,6 +114,19 @@ struct ProgramRun : Ending {
 ProgramRun run_program(const Launch& launch);
 ProgramRun run_program(const std::string& answers, const std::string& folder);
 
+// Runs a bash command line (see Launch) under each limit on its memory (ulimit -v, in KB) from
+// `lowest` to `highest` by `step`, each in a new folder that `prepare` fills first, and hands each
+// run the loader could start (not status 127) to `check`. Every run must end, by no signal.
+// Returns how many runs completed with status 0 and how many ended otherwise.
+struct LimitedRuns {
+  int completed = 0;
+  int refused = 0;
+};
+LimitedRuns under_every_memory_limit(
+    int lowest, int highest, int step, const std::string& command,
+    const std::function<void(const ScratchDir&)>& prepare,
+    const std::function<void(const ProgramRun&, const ScratchDir&, int limit)>& check);
+
 }  // namespace quodrel::test
 
 #endif

@@ -447,6 +447,52 @@ TEST(Program, NamesTooLongToOpenAreRefusedAndShownShort) {
   }
 }
 
+// The longest name, 4,096 bytes (PATH_MAX), is read and used whole, however deep its folder; one
+// byte more is refused unopened.
+TEST(Program, TheLongestNameIsReadAndUsedWhole) {
+  ScratchDir dir;
+  std::string deep;  // "d/" 2,046 times: 4,092 bytes
+  for (int i = 0; i < 2046; ++i) deep += "d/";
+  ASSERT_EQ(std::system(("cd " + dir.root() + " && mkdir -p " + deep).c_str()), 0);
+  const std::string longest = deep + "pk.t";
+  ASSERT_EQ(longest.size(), 4096u);
+  Launch launch;
+  launch.folder = dir.root();
+  launch.answers = TYPICAL_NUMBERS + longest + " rms.txt\n";
+  launch.command = "\"$QUODREL\" < \"$ANSWERS\" > /dev/null; status=$?; cd " + deep +
+                   " && ls -A && exit $status";
+  const ProgramRun used = run_program(launch);
+  EXPECT_TRUE(exited_with(used, 0)) << used.errors;
+  EXPECT_EQ(used.output, "pk.t\n");
+  launch.answers = TYPICAL_NUMBERS + longest + "x rms.txt\n";
+  launch.command = "exec \"$QUODREL\" < \"$ANSWERS\"";
+  const ProgramRun refused = run_program(launch);
+  EXPECT_TRUE(exited_with(refused, 2));
+  const std::string ending = "\n Error:  " + longest.substr(0, 200) + "... (4097 bytes): File name too long \n";
+  EXPECT_EQ(tail(refused.output, ending.size()), ending);
+  ASSERT_EQ(std::system(("rm -rf " + dir.path("d")).c_str()), 0);
+}
+
+// Every signal that ends a process by default, and can be caught, gives up an incomplete table
+// before the process ends by it (the list here is signal(7)'s, not the program's).
+TEST(Program, EveryEndingSignalGivesUpTheIncompleteTables) {
+  std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                             SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                             SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ending.push_back(number);
+  for (const int number : ending) {
+    ScratchDir dir;
+    Launch launch;
+    launch.folder = dir.root();
+    launch.answers = "100 2 1 0.05 1 1e30 pk.txt rms.txt\n";
+    launch.command = "ulimit -c 0; LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='write pk.txt 1 signal=" +
+                     std::to_string(number) + "' exec \"$QUODREL\" < \"$ANSWERS\"";
+    const ProgramRun run = run_program(launch);
+    EXPECT_EQ(run.signal, number) << strsignal(number);
+    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{}) << strsignal(number);
+  }
+}
+
 // Endless input costs no memory: skipped white space is not kept, nor more of a word than the
 // longest name, nor more digits than can matter. Each run here reads 32 MB more than the plain
 // one and may take only a little more memory (the old reads kept all of it).
@@ -835,28 +881,20 @@ TEST(Program, RunningOutOfMemoryIsAStatusTwoWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #endif
-  int completed = 0;
-  for (int limit = 3000; limit <= 9000; limit += 20) {
-    ScratchDir dir;
-    Launch launch;
-    launch.folder = dir.root();
-    launch.answers = approved("typical.answers");
-    launch.command = "ulimit -v " + std::to_string(limit) + "; exec \"$QUODREL\" < \"$ANSWERS\"";
-    const ProgramRun run = run_program(launch);
-    ASSERT_TRUE(run.ended) << limit;
-    ASSERT_EQ(run.signal, 0) << "ulimit -v " << limit << ": " << run.errors;
-    if (run.exit_status == 127) continue;  // the loader could not map the program
-    if (run.exit_status == 0) {
-      ++completed;
-      EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << limit;
-      EXPECT_EQ(read_file(dir.path("rms.txt")), approved("typical_grms.txt")) << limit;
-      continue;
-    }
-    ASSERT_EQ(run.exit_status, 2) << "ulimit -v " << limit << ": " << run.errors;
-    EXPECT_NE((run.output + run.errors).find("Cannot allocate memory"), std::string::npos) << limit;
-    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{}) << limit;
-  }
-  EXPECT_GT(completed, 0) << "no limit was ample: the range needs moving";
+  const std::string answers = approved("typical.answers");
+  under_every_memory_limit(
+      3000, 9000, 20, "exec \"$QUODREL\" < answers",
+      [&](const ScratchDir& dir) { write_file(dir.path("answers"), answers); },
+      [](const ProgramRun& run, const ScratchDir& dir, int limit) {
+        if (run.exit_status == 0) {
+          EXPECT_EQ(read_file(dir.path("pk.txt")), approved("typical_peak.txt")) << limit;
+          EXPECT_EQ(read_file(dir.path("rms.txt")), approved("typical_grms.txt")) << limit;
+          return;
+        }
+        ASSERT_EQ(run.exit_status, 2) << "ulimit -v " << limit << ": " << run.errors;
+        EXPECT_NE((run.output + run.errors).find("Cannot allocate memory"), std::string::npos) << limit;
+        EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"answers"}) << limit;
+      });
 }
 
 // A signal that the program inherits as ignored (nohup ignores the hangup) stays ignored: sent

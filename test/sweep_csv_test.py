@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""quodrel-sweep's CSV file as another program reads it: Python's csv module, its columns against
-the tables the same run wrote and against the profile's acceleration, worked out in Python.
+"""quodrel-sweep's CSV file as another program reads it: Python's csv module, every column by its
+name, against the tables the same run wrote and against the profile's acceleration and the
+displacement, worked out in Python.
 
     sweep_csv_test.py PATH/TO/quodrel-sweep PATH/TO/sample.profile
 """
@@ -27,6 +28,13 @@ def profile_accel(f):
     if f <= 500:
         return [5.0] + ([2.0] if f == 500 else [])
     return [2.0]
+
+
+def relative_displacement(accel_g, f, fn, zeta=0.05):
+    """The amplitude of the displacement relative to the base, mm: A g0 / (2 pi fn)^2 over the
+    oscillator's magnification at rho = f / fn."""
+    rho = f / fn
+    return accel_g * 9806.65 / (2 * math.pi * fn) ** 2 / math.hypot(1 - rho * rho, 2 * zeta * rho)
 
 
 def significant_digits(text):
@@ -63,8 +71,10 @@ class SweepCsv(unittest.TestCase):
 
     def test_the_columns_against_the_tables_and_the_profile(self):
         for row, table_row in zip(self.rows[1:], self.peak_table):
-            values = [float(field) for field in row]
-            fn, peak, rms, at, accel, transmissibility = values[:6]
+            column = dict(zip(self.rows[0], (float(field) for field in row)))
+            fn, peak, rms = column["natural_frequency_hz"], column["peak_accel_g"], column["rms_accel_g"]
+            at, accel = column["at_excitation_hz"], column["input_accel_g"]
+            transmissibility = column["transmissibility"]
             where = f"fn {fn}"
             self.assertEqual(f"{fn:.4e}", f"{float(table_row[0]):.4e}", where)
             self.assertAlmostEqual(peak / float(table_row[1]), 1, delta=5e-5, msg=where)
@@ -72,6 +82,16 @@ class SweepCsv(unittest.TestCase):
             self.assertTrue(5 <= at <= 2000, where)
             self.assertTrue(any(abs(accel / a - 1) < 1e-12 for a in profile_accel(at)), where)
             self.assertAlmostEqual(transmissibility * accel / peak, 1, delta=1e-14, msg=where)
+            # The displacement's two columns: the largest over the sweep, and where.
+            displacement = column["relative_displacement_mm"]
+            displacement_at = column["relative_displacement_at_excitation_hz"]
+            self.assertTrue(5 <= displacement_at <= 2000, where)
+            self.assertTrue(any(abs(relative_displacement(a, displacement_at, fn) / displacement - 1)
+                                < 1e-12 for a in profile_accel(displacement_at)), where)
+            for f in [5 * 400 ** (k / 2000) for k in range(2001)]:
+                for a in profile_accel(f):
+                    self.assertLessEqual(relative_displacement(a, f, fn), displacement * (1 + 1e-12),
+                                         f"{where}: at {f} Hz")
             # Each number in its shortest form: the digits of Python's own shortest repr.
             for field in row:
                 self.assertEqual(significant_digits(field), significant_digits(repr(float(field))),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -146,37 +147,99 @@ TEST(SweepProgram, TheProfileFromStandardInputAndTheReport) {
   EXPECT_NE(run.output.find(" Largest response: 10.0622 G peak"), std::string::npos) << run.output;
 }
 
-// A sweep ended by a signal at any moment leaves its outputs all whole or none: the fault
-// library sends SIGTERM right after each call it sees, in turn.
+// A sweep ended by a signal at any moment leaves its outputs all whole or none: the fault library
+// sends SIGTERM right after each call it sees, in turn, and right after each output is created
+// (the moment before it is guarded). Whole is byte for byte what an uninterrupted run writes.
 TEST(SweepProgram, AnInterruptedSweepLeavesItsOutputsWholeOrNone) {
   const std::string profile = read_file(TEST_DIR "/sweep/sample.profile");
-  std::string whole_peak;
+  const std::string arguments = "--q 10 --csv s.csv sample.txt pk.txt rms.txt";
+  const std::vector<std::string> outputs = {"pk.txt", "rms.txt", "s.csv"};
+  ScratchDir whole_dir;
+  write_file(whole_dir.path("sample.txt"), profile);
+  ASSERT_TRUE(exited_with(sweep(whole_dir, arguments), 0));
+  const auto expect_whole_or_none = [&](const ScratchDir& dir, const std::string& when) {
+    std::vector<std::string> left = file_names(dir.root());
+    left.erase(std::remove(left.begin(), left.end(), "sample.txt"), left.end());
+    if (left.empty()) return;
+    ASSERT_EQ(sorted(left), outputs) << when;
+    for (const std::string& output : outputs) {
+      EXPECT_EQ(read_file(dir.path(output)), read_file(whole_dir.path(output))) << when << ": " << output;
+    }
+  };
+  for (const std::string& output : outputs) {
+    ScratchDir dir;
+    write_file(dir.path("sample.txt"), profile);
+    const ProgramRun run = sweep(dir, arguments, "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='open " +
+                                                     output + " 1 signal=15' ");
+    EXPECT_EQ(run.signal, SIGTERM) << output;
+    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"sample.txt"}) << "created: " << output;
+  }
   int signalled = 0;
   for (int call = 1; call <= 400; ++call) {
     ScratchDir dir;
     write_file(dir.path("sample.txt"), profile);
-    const ProgramRun run = sweep(dir, "--q 10 --csv s.csv sample.txt pk.txt rms.txt",
-                                 "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='any * " +
-                                     std::to_string(call) + " signal=15' ");
-    std::vector<std::string> left = file_names(dir.root());
-    left.erase(std::remove(left.begin(), left.end(), "sample.txt"), left.end());
+    const ProgramRun run = sweep(dir, arguments, "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='any * " +
+                                                     std::to_string(call) + " signal=15' ");
     if (run.exit_status == 0) break;  // past the sweep's last call
     ++signalled;
     ASSERT_EQ(run.signal, SIGTERM) << "call " << call;
-    if (left.empty()) continue;
-    ASSERT_EQ(sorted(left), (std::vector<std::string>{"pk.txt", "rms.txt", "s.csv"})) << "call " << call;
-    EXPECT_EQ(read_file(dir.path("pk.txt")).size() % 33, 0u) << "call " << call;
-    EXPECT_EQ(read_file(dir.path("s.csv")).substr(read_file(dir.path("s.csv")).size() - 2), "\r\n");
+    expect_whole_or_none(dir, "call " + std::to_string(call));
   }
   EXPECT_GT(signalled, 10);
-  // A failing write of the CSV file gives up all three.
+}
+
+// A failing write or close of any output gives up all three: a close that reports a deferred
+// write error (network and FUSE file systems do) leaves the file as incomplete as a failed write.
+TEST(SweepProgram, AFailingWriteOrCloseOfAnyOutputGivesUpAll) {
+  struct Case {
+    std::string faults;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"write s.csv 1 ENOSPC", "s.csv: No space left on device"},
+      {"close pk.txt 1 EIO", "pk.txt: Input/output error"},
+      {"close rms.txt 1 EIO", "rms.txt: Input/output error"},
+      {"close s.csv 1 EIO", "s.csv: Input/output error"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("sample.txt"), read_file(TEST_DIR "/sweep/sample.profile"));
+    const ProgramRun run = sweep(dir, "--q 10 --csv s.csv sample.txt pk.txt rms.txt",
+                                 "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='" + c.faults + "' ");
+    EXPECT_TRUE(exited_with(run, 2)) << c.faults;
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+    EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"sample.txt"}) << c.faults;
+  }
+}
+
+// The longest name, 4,096 bytes (PATH_MAX), is used whole, however deep its folder: the file is
+// opened in a descriptor of its folder. One byte more is refused unopened, shown short.
+TEST(SweepProgram, TheLongestNameIsUsedWholeAndOneByteMoreRefused) {
   ScratchDir dir;
-  write_file(dir.path("sample.txt"), profile);
-  const ProgramRun run = sweep(dir, "--q 10 --csv s.csv sample.txt pk.txt rms.txt",
-                               "LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='write s.csv 1 ENOSPC' ");
-  EXPECT_TRUE(exited_with(run, 2));
-  EXPECT_NE(run.errors.find("s.csv: No space left on device"), std::string::npos) << run.errors;
-  EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{"sample.txt"});
+  // 2,046 folders: "d/" 2,046 times is 4,092 bytes; with "pk.t" the name is 4,096 bytes.
+  std::string deep;
+  for (int i = 0; i < 2046; ++i) deep += "d/";
+  ASSERT_EQ(std::system(("cd " + dir.root() + " && mkdir -p " + deep).c_str()), 0);
+  write_file(dir.path("p.txt"), "100 2 g\n");
+  const auto listing = [&] {  // of the deepest folder, reached by a name it can take
+    Launch launch;
+    launch.folder = dir.root();
+    launch.command = "cd " + deep + " && ls -A";
+    return run_program(launch).output;
+  };
+  const std::string longest = deep + "pk.t", too_long = longest + "x";
+  ASSERT_EQ(longest.size(), 4096u);
+  const ProgramRun used = sweep(dir, "--q 10 --start 10 --final 20 p.txt " + longest + " rms.txt");
+  EXPECT_TRUE(exited_with(used, 0)) << used.errors;
+  EXPECT_EQ(listing(), "pk.t\n");
+  for (const std::string& arguments : {"p.txt " + too_long + " rms.txt", too_long + " pk.txt rms.txt"}) {
+    const ProgramRun refused = sweep(dir, "--q 10 " + arguments);
+    EXPECT_TRUE(exited_with(refused, 2));
+    EXPECT_EQ(refused.errors, "\n Error:  " + std::string(too_long, 0, 200) +
+                                  "... (4097 bytes): File name too long \n");
+  }
+  EXPECT_EQ(listing(), "pk.t\n");
+  ASSERT_EQ(std::system(("rm -rf " + dir.path("d")).c_str()), 0);
 }
 
 // A profile that cannot be read to its end is an error, never a shorter profile: a read that
@@ -315,30 +378,22 @@ TEST(SweepProgram, RunningOutOfMemoryIsSaidHonestly) {
     profile += shortest(last_hz) + " " + std::to_string(1 + i % 7) + " g\n";
   }
   const std::size_t rows = static_cast<std::size_t>(build_grid(5, last_hz).count);
-  int completed = 0, refused = 0;
-  for (int limit = 4400; limit <= 10000; limit += 40) {
-    ScratchDir dir;
-    write_file(dir.path("prof.txt"), profile);
-    const ProgramRun run = sweep(dir, "--q 10 --csv s.csv prof.txt pk.txt rms.txt",
-                                 "ulimit -v " + std::to_string(limit) + "; ");
-    ASSERT_TRUE(run.ended) << limit;
-    ASSERT_EQ(run.signal, 0) << "ulimit -v " << limit << ": " << run.errors;
-    if (run.exit_status == 127) continue;  // the loader could not map the program
-    std::vector<std::string> left = file_names(dir.root());
-    left.erase(std::remove(left.begin(), left.end(), "prof.txt"), left.end());
-    if (run.exit_status == 2) {
-      ++refused;
-      EXPECT_NE(run.errors.find("Cannot allocate memory"), std::string::npos) << limit << ": " << run.errors;
-      EXPECT_EQ(left, std::vector<std::string>{}) << limit;
-      continue;
-    }
-    ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 3) << limit << ": " << run.errors;
-    completed += run.exit_status == 0;
-    EXPECT_EQ(sorted(left), (std::vector<std::string>{"pk.txt", "rms.txt", "s.csv"})) << limit;
-    EXPECT_EQ(read_file(dir.path("pk.txt")).size(), rows * TABLE_ROW_LENGTH) << limit;
-  }
-  EXPECT_GT(completed, 0) << "no limit was ample: the range needs moving";
-  EXPECT_GT(refused, 0) << "no limit was too small: the range needs moving";
+  const LimitedRuns runs = under_every_memory_limit(
+      4400, 10000, 40, "exec \"$QUODREL_SWEEP\" --q 10 --csv s.csv prof.txt pk.txt rms.txt",
+      [&](const ScratchDir& dir) { write_file(dir.path("prof.txt"), profile); },
+      [&](const ProgramRun& run, const ScratchDir& dir, int limit) {
+        std::vector<std::string> left = file_names(dir.root());
+        left.erase(std::remove(left.begin(), left.end(), "prof.txt"), left.end());
+        if (run.exit_status == 2) {
+          EXPECT_NE(run.errors.find("Cannot allocate memory"), std::string::npos) << limit << ": " << run.errors;
+          EXPECT_EQ(left, std::vector<std::string>{}) << limit;
+          return;
+        }
+        ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 3) << limit << ": " << run.errors;
+        EXPECT_EQ(sorted(left), (std::vector<std::string>{"pk.txt", "rms.txt", "s.csv"})) << limit;
+        EXPECT_EQ(read_file(dir.path("pk.txt")).size(), rows * TABLE_ROW_LENGTH) << limit;
+      });
+  EXPECT_GT(runs.refused, 0) << "no limit was too small: the range needs moving";
 }
 
 // The arguments: an option given twice is refused, naming it; "--" ends the options, so that a

@@ -13,6 +13,7 @@
 #include "answer_text.h"
 #include "spectrum/spectrum.h"
 #include "sweep/envelope.h"
+#include "programs/sweep.h"
 #include "sweep/profile.h"
 
 namespace quodrel {
@@ -29,7 +30,7 @@ bool read(const std::string& bytes, SweepProfile& profile, ProfileError& error) 
 SweepProfile profile_of(const std::string& text) {
   SweepProfile profile;
   ProfileError error;
-  EXPECT_TRUE(read(text, profile, error)) << "line " << error.line << ": " << error.text;
+  EXPECT_TRUE(read(text, profile, error)) << "line " << error.line << ": " << profile_error_text(error);
   return profile;
 }
 
@@ -146,7 +147,7 @@ TEST(SweepProfile, EveryRuleBrokenIsSaidWithItsLine) {
     ProfileError error;
     EXPECT_FALSE(read(c.text, profile, error)) << c.text;
     EXPECT_EQ(error.line, c.line) << c.text;
-    EXPECT_EQ(error.text, c.error) << c.text;
+    EXPECT_EQ(profile_error_text(error), c.error) << c.text;
   }
   // A comment of any length is no field; a line is read in bounded memory.
   const SweepProfile long_comment = profile_of("5 1 g # " + std::string(1 << 20, 'c') + "\n6 1 g\n");
@@ -318,6 +319,65 @@ TEST(SweepEnvelope, ASegmentOfHundredsOfDecadesHoldsItsPeak) {
     EXPECT_NEAR(point.relative_displacement_mm, expected.relative_displacement_mm,
                 1e-12 * expected.relative_displacement_mm) << fn;
   }
+}
+
+// Where candidates give the same value, the lowest frequency holds the tie: far above the
+// profile, rho^2 underflows, the transmissibility is exactly 1 and the displacement exactly 0 at
+// every excitation frequency.
+TEST(SweepEnvelope, TheLowestFrequencyHoldsATie) {
+  const SweepProfile flat = profile_of("5 1 g\n50 1 g\n50 1 g\n2000 1 g\n");
+  const SweepPoint point = compute_envelope(flat, 0.05, 1e300);
+  EXPECT_EQ(point.peak_accel_g, 1);
+  EXPECT_EQ(point.at_excitation_hz, 5);
+  EXPECT_EQ(point.relative_displacement_mm, 0);
+  EXPECT_EQ(point.relative_displacement_at_excitation_hz, 5);
+}
+
+// Without damping at a step, the input reported is the larger of its two levels; inside a
+// segment, the profile's level there.
+TEST(SweepEnvelope, WithoutDampingTheLevelAtAStepIsTheLarger) {
+  for (const char* text : {"10 1 g\n20 1 g\n20 3 g\n40 3 g\n", "10 3 g\n20 3 g\n20 1 g\n40 1 g\n"}) {
+    const SweepProfile step = profile_of(text);
+    const SweepPoint at_step = compute_envelope(step, 0, 20);
+    EXPECT_EQ(at_step.peak_accel_g, INFINITY) << text;
+    EXPECT_EQ(at_step.input_accel_g, 3) << text;
+    EXPECT_EQ(compute_envelope(step, 0, 15).input_accel_g, step.breakpoints[0].accel_g) << text;
+  }
+}
+
+// The bounds of a profile: 10,000 breakpoints and fields of 100 bytes are read, one more of
+// either is refused.
+TEST(SweepProfile, TheBoundsAreExact) {
+  std::string most;
+  for (int i = 1; i <= 10000; ++i) most += std::to_string(i) + " 1 g\n";
+  EXPECT_EQ(profile_of(most).breakpoints.size(), 10000u);
+  SweepProfile profile;
+  ProfileError error;
+  EXPECT_FALSE(read(most + "10001 1 g\n", profile, error));
+  EXPECT_EQ(error.line, 10001);
+  EXPECT_EQ(profile_error_text(error), "more than 10,000 breakpoints");
+  const std::string field_100 = "5." + std::string(98, '0');
+  EXPECT_EQ(profile_of(field_100 + " 1 g\n").breakpoints[0].frequency_hz, 5);
+  EXPECT_FALSE(read(field_100 + "0 1 g\n", profile, error));
+  EXPECT_EQ(profile_error_text(error), "a field longer than 100 characters");
+}
+
+// A row of the CSV file with the longest numbers there are fits its room, byte for byte.
+TEST(SweepCsv, ARowOfTheLongestNumbersFitsItsRoom) {
+  const double longest = -2.2250738585072014e-308;  // 24 characters, the most a double takes
+  const SweepPoint point{longest, longest, longest, longest, longest, longest, longest, longest};
+  std::vector<char> room(SWEEP_CSV_ROW_ROOM);
+  const std::size_t length = write_sweep_csv_row(point, room.data());
+  std::string expected;
+  for (std::size_t column = 0; column < std::size(SWEEP_COLUMNS); ++column) {
+    expected += std::string(column == 0 ? "" : ",") + "-2.2250738585072014e-308";
+  }
+  expected += "\r\n";
+  ASSERT_LE(length, room.size());
+  EXPECT_EQ(std::string(room.data(), length), expected);
+  EXPECT_EQ(sweep_csv_header(),
+            "natural_frequency_hz,peak_accel_g,rms_accel_g,at_excitation_hz,input_accel_g,"
+            "transmissibility,relative_displacement_mm,relative_displacement_at_excitation_hz\r\n");
 }
 
 // Without damping, the response and the displacement are infinite at every natural frequency

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tables/table_file.h"
-#include "tables/windows_names.h"
+#include "output_files/table_file.h"
+#include "output_files/windows_names.h"
 
 namespace quodrel {
 namespace {

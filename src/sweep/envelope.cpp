@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "spectrum/largest.h"
 #include "spectrum/spectrum.h"
 
 namespace quodrel {
@@ -75,24 +76,6 @@ int falling_roots(const Cubic& a, double low, double high, double* roots) {
   return count;
 }
 
-// The largest value seen, and where: a candidate replaces the best only where it is larger, so
-// that the lowest frequency holds a tie.
-struct Largest {
-  double value = std::numeric_limits<double>::quiet_NaN();
-  double at_hz = std::numeric_limits<double>::quiet_NaN();
-  double input_accel_g = std::numeric_limits<double>::quiet_NaN();
-  double transmissibility = std::numeric_limits<double>::quiet_NaN();
-  bool seen = false;
-
-  bool offer(double candidate, double at) {
-    if (seen && !(candidate > value)) return false;
-    seen = true;
-    value = candidate;
-    at_hz = at;
-    return true;
-  }
-};
-
 // The profile's acceleration at f, on the segment from `from` (f between its two frequencies);
 // through logarithms where the power alone would overflow or underflow.
 double accel_on_segment(const Breakpoint& from, double frequency_hz) {
@@ -118,7 +101,10 @@ SweepPoint compute_envelope(const SweepProfile& profile, double damping_ratio,
   const double fn = natural_frequency_hz;
   const double fn_size = std::fabs(fn);
   const std::vector<Breakpoint>& points = profile.breakpoints;
+  // The candidates are offered in ascending frequency: the lowest holds a tie.
   Largest response, displacement;
+  double response_input_accel_g = std::numeric_limits<double>::quiet_NaN();
+  double response_transmissibility = std::numeric_limits<double>::quiet_NaN();
   SineBaseInput input;
   input.damping_ratio = damping_ratio;
   const auto offer = [&](double frequency_hz, double accel_g) {
@@ -126,8 +112,8 @@ SweepPoint compute_envelope(const SweepProfile& profile, double damping_ratio,
     input.input_amplitude_g = accel_g;
     const ResponsePoint point = compute_response(input, fn);
     if (response.offer(point.peak_accel_g, frequency_hz)) {
-      response.input_accel_g = accel_g;
-      response.transmissibility = point.transmissibility;
+      response_input_accel_g = accel_g;
+      response_transmissibility = point.transmissibility;
     }
     displacement.offer(relative_displacement_mm(accel_g, frequency_hz, damping_ratio, fn),
                        frequency_hz);
@@ -180,8 +166,8 @@ SweepPoint compute_envelope(const SweepProfile& profile, double damping_ratio,
                     response.value,
                     response.value * RMS_FACTOR,
                     response.at_hz,
-                    response.input_accel_g,
-                    response.transmissibility,
+                    response_input_accel_g,
+                    response_transmissibility,
                     displacement.value,
                     displacement.at_hz};
 }

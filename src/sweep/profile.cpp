@@ -9,16 +9,13 @@
 #include <system_error>
 
 #include "answer_text.h"
-#include "csv_text.h"
-#include "escaped_text.h"
-#include "shown_names.h"
 
 namespace quodrel {
 
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr std::size_t LONGEST_FIELD = 100;  // bytes kept of a field; a longer one is refused
+using Rule = ProfileError::Rule;
 
 // The fields of one line of a profile, as read.
 struct ProfileLine {
@@ -96,62 +93,52 @@ const ProfileUnit* unit_named(const std::string& name) {
   return nullptr;
 }
 
-// The text of a field in a message: escaped, between backticks.
-std::string in_backticks(const std::string& field) { return "`" + message_text(field) + "`"; }
-
-bool fail(ProfileError& error, long line, const std::string& text) {
-  error = ProfileError{line, text};
+bool fail(ProfileError& error, Rule rule, long line, const std::string& field = "",
+          double value = 0, double before = 0) {
+  error.rule = rule;
+  error.line = line;
+  error.field = field;
+  error.value = value;
+  error.before = before;
   return false;
 }
 
 // The breakpoint on a line of three fields, or the rule it breaks.
 bool read_breakpoint(const ProfileLine& line, Breakpoint& breakpoint, ProfileError& error) {
   const long number = line.number;
-  if (line.empty_field) return fail(error, number, "an empty field between commas");
-  if (line.too_long) {
-    return fail(error, number, "a field longer than " + std::to_string(LONGEST_FIELD) + " characters");
-  }
-  if (line.count < 3) {
-    std::string fields;
-    for (int i = 0; i < line.count; ++i) fields += (i == 0 ? "" : " ") + line.fields[static_cast<std::size_t>(i)];
-    return fail(error, number, "expected a frequency in Hz, a level and a unit: " + in_backticks(fields));
-  }
-  if (line.count > 3) {
-    return fail(error, number, "only a comment may follow the unit: " + in_backticks(line.fields[3]));
-  }
+  if (line.empty_field) return fail(error, Rule::empty_field, number);
+  if (line.too_long) return fail(error, Rule::long_field, number);
+  if (line.count < 3) return fail(error, Rule::too_few_fields, number, error.fields);
+  if (line.count > 3) return fail(error, Rule::too_many_fields, number, line.fields[3]);
   if (!positive_number(line.fields[0], breakpoint.frequency_hz)) {
-    return fail(error, number, "the frequency must be a number above 0: " + in_backticks(line.fields[0]));
+    return fail(error, Rule::bad_frequency, number, line.fields[0]);
   }
   if (!positive_number(line.fields[1], breakpoint.level)) {
-    return fail(error, number, "the level must be a number above 0: " + in_backticks(line.fields[1]));
+    return fail(error, Rule::bad_level, number, line.fields[1]);
   }
   breakpoint.unit = unit_named(line.fields[2]);
-  if (breakpoint.unit == nullptr) {
-    return fail(error, number, "unknown unit \"" + message_text(line.fields[2]) +
-                                   "\"; use g, in-da, mm-da, in/s or mm/s");
-  }
+  if (breakpoint.unit == nullptr) return fail(error, Rule::unknown_unit, number, line.fields[2]);
   breakpoint.accel_g = to_accel_g(*breakpoint.unit, breakpoint.level, breakpoint.frequency_hz);
   if (!std::isfinite(breakpoint.accel_g) || !(breakpoint.accel_g > 0)) {
-    return fail(error, number, "the level is no finite acceleration above 0 at this frequency");
+    return fail(error, Rule::no_acceleration, number);
   }
   breakpoint.line = number;
   return true;
 }
 
-// What may explain a line that breaks a rule although it looks right: a character that looks
-// like a blank, or a decimal comma. "" where there is nothing.
-std::string note_on(const ProfileLine& line) {
+// What the line looked like, for a message that explains a rule broken by what looks right:
+// the fields joined by blanks, and a decimal comma that made a field too many.
+void note_line(const ProfileLine& line, ProfileError& error) {
+  error.fields.clear();
   for (int i = 0; i < line.count && i < 4; ++i) {
-    const std::string lookalike = blank_lookalike(line.fields[static_cast<std::size_t>(i)]);
-    if (!lookalike.empty()) return " (" + lookalike + " is no blank here)";
+    error.fields += (i == 0 ? "" : " ") + line.fields[static_cast<std::size_t>(i)];
   }
   const int comma = line.decimal_comma;
-  if (line.count > 3 && comma >= 0 && comma + 1 < 4) {  // the comma made a field too many
+  error.decimal_comma.clear();
+  if (line.count > 3 && comma >= 0 && comma + 1 < 4) {
     const std::size_t at = static_cast<std::size_t>(comma);
-    return " (a comma separates fields: for the number " + in_backticks(line.fields[at] + "," +
-           line.fields[at + 1]) + " write a decimal point)";
+    error.decimal_comma = line.fields[at] + "," + line.fields[at + 1];
   }
-  return "";
 }
 
 // Whether high / low is a finite double of full precision (for high > low > 0: the two lie
@@ -178,48 +165,40 @@ double to_accel_g(const ProfileUnit& unit, double level, double frequency_hz) {
 
 bool read_profile(std::istream& text, SweepProfile& profile, ProfileError& error) {
   profile.breakpoints.clear();
+  error = ProfileError();
   ProfileLine line;
   while (read_line(*text.rdbuf(), line)) {
     if (line.count == 0 && !line.empty_field) continue;  // blank, or a comment alone
+    note_line(line, error);
     Breakpoint breakpoint{};
-    if (!read_breakpoint(line, breakpoint, error)) {
-      error.text += note_on(line);
-      return false;
-    }
+    if (!read_breakpoint(line, breakpoint, error)) return false;
     if (!profile.breakpoints.empty()) {
-      const double before = profile.last_hz();
-      if (breakpoint.frequency_hz < before) {
-        return fail(error, line.number, shortest(breakpoint.frequency_hz) +
-                                            " Hz is below the line before it (" + shortest(before) + " Hz)");
-      }
-      const std::size_t count = profile.breakpoints.size();
-      if (count >= 2 && breakpoint.frequency_hz == before &&
-          profile.breakpoints[count - 2].frequency_hz == before) {
-        return fail(error, line.number,
-                    "a third line at " + shortest(before) + " Hz: a step has two");
-      }
-    }
-    if (!profile.breakpoints.empty() && breakpoint.frequency_hz > profile.last_hz()) {
-      // The slope to it needs the ratios of the frequencies and of the levels as doubles.
       const Breakpoint& before = profile.breakpoints.back();
-      if (!computable_ratio(breakpoint.frequency_hz, before.frequency_hz)) {
-        return fail(error, line.number, shortest(breakpoint.frequency_hz) +
-                                            " Hz lies more than 300 decades above the line before it (" +
-                                            shortest(before.frequency_hz) + " Hz): too far to compute with");
+      const double f = breakpoint.frequency_hz, before_hz = before.frequency_hz;
+      if (f < before_hz) return fail(error, Rule::descending, line.number, "", f, before_hz);
+      const std::size_t count = profile.breakpoints.size();
+      if (count >= 2 && f == before_hz && profile.breakpoints[count - 2].frequency_hz == before_hz) {
+        return fail(error, Rule::third_line, line.number, "", f);
       }
-      if (!computable_ratio(breakpoint.accel_g, before.accel_g) ||
-          !computable_ratio(before.accel_g, breakpoint.accel_g)) {
-        return fail(error, line.number, "the acceleration, " + shortest(breakpoint.accel_g) +
-                                            " G, lies more than 300 decades from the line before it (" +
-                                            shortest(before.accel_g) + " G): too far to compute with");
+      // The slope to it needs the ratios of the frequencies and of the levels as doubles.
+      if (f > before_hz && !computable_ratio(f, before_hz)) {
+        return fail(error, Rule::frequencies_too_far, line.number, "", f, before_hz);
+      }
+      if (f > before_hz && (!computable_ratio(breakpoint.accel_g, before.accel_g) ||
+                            !computable_ratio(before.accel_g, breakpoint.accel_g))) {
+        return fail(error, Rule::accelerations_too_far, line.number, "", breakpoint.accel_g,
+                    before.accel_g);
       }
     }
     if (profile.breakpoints.size() == MOST_BREAKPOINTS) {
-      return fail(error, line.number, "more than 10,000 breakpoints");
+      return fail(error, Rule::too_many_breakpoints, line.number);
     }
     profile.breakpoints.push_back(breakpoint);
   }
-  if (profile.breakpoints.empty()) return fail(error, 0, "holds no breakpoint");
+  if (profile.breakpoints.empty()) {
+    error = ProfileError();
+    return fail(error, Rule::no_breakpoint, 0);
+  }
   std::vector<Breakpoint>& points = profile.breakpoints;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     if (points[i + 1].frequency_hz > points[i].frequency_hz) {

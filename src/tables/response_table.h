@@ -8,9 +8,12 @@
 #define QUODREL_TABLES_RESPONSE_TABLE_H
 
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
-#include "tables/output_file.h"
+#include "output_files/output_file.h"
+#include "spectrum/spectrum.h"
 
 namespace quodrel {
 
@@ -33,11 +36,27 @@ TableNumber format_table_number_by_conversion(double x);
 // A response table is an output file whose rows are table rows.
 using ResponseTable = OutputFile;
 
-// Appends one row to each table: the natural frequency, formatted once for all of them, " \t ",
-// the table's value from `values` (one for each table, in order), CR LF. Returns false, and
-// writes no more rows, where a table has failed.
+// The response tables of every program, in the order the dialogue asks for their names: what
+// each holds beside a natural frequency (the peak response times `factor`), and the words for it.
+struct ResponseTableKind {
+  const char* role;      // "peak": "the peak table of line 3", the batch's column peak_table
+  const char* contents;  // what the sweep's report says it holds: "pk.txt (G peak)"
+  const char* prompt;    // the dialogue's question for its name
+  const char* column;    // the dialogue's summary: "pk.txt:  natural frequency (Hz)   accel (G peak) "
+  double factor;         // the value is peak_accel_g times this: the same double as the point's
+};
+inline constexpr ResponseTableKind RESPONSE_TABLES[] = {
+    {"peak", "G peak", "\n\n Enter the output filename for peak G response: \n", "accel (G peak) ", 1.0},
+    {"GRMS", "GRMS", "\n\n Enter the output filename for GRMS response: \n", "accel (GRMS)   ",
+     RMS_FACTOR},
+};
+constexpr std::size_t TABLE_COUNT = std::size(RESPONSE_TABLES);
+
+// Appends one row to each table (RESPONSE_TABLES, in order): the natural frequency, formatted
+// once for all of them, " \t ", the table's value (peak_accel_g times its factor), CR LF.
+// Returns false, and writes no more rows, where a table has failed.
 // Inline: it is the program's inner loop.
-inline bool write_rows(OutputFiles tables, double natural_frequency_hz, const double* values) {
+inline bool write_rows(OutputFiles tables, double natural_frequency_hz, double peak_accel_g) {
   const auto end_row = [](ResponseTable& table, char* row, double value) {
     format_table_number(value, row + TABLE_NUMBER_WIDTH + 3);
     std::memcpy(row + 2 * TABLE_NUMBER_WIDTH + 3, "\r\n", 2);
@@ -48,12 +67,13 @@ inline bool write_rows(OutputFiles tables, double natural_frequency_hz, const do
   if (first == nullptr) return false;
   format_table_number(natural_frequency_hz, first);
   std::memcpy(first + TABLE_NUMBER_WIDTH, " \t ", 3);
-  end_row(*table, first, *values);
+  const ResponseTableKind* kind = RESPONSE_TABLES;
+  end_row(*table, first, peak_accel_g * kind->factor);
   while (++table != tables.end()) {
     char* const row = room_for(*table, TABLE_ROW_LENGTH);
     if (row == nullptr) return false;
     std::memcpy(row, first, TABLE_NUMBER_WIDTH + 3);
-    end_row(*table, row, *++values);
+    end_row(*table, row, peak_accel_g * (++kind)->factor);
   }
   return true;
 }

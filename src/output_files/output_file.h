@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tables/protected_files.h"
-#include "tables/table_file.h"
+#include "output_files/protected_files.h"
+#include "output_files/table_file.h"
 
 namespace quodrel {
 

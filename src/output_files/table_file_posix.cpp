@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "interruptions.h"
-#include "tables/table_file.h"
-#include "tables/table_file_guard.h"
+#include "output_files/table_file.h"
+#include "output_files/table_file_guard.h"
 
 namespace quodrel {
 

@@ -1,4 +1,4 @@
-#include "tables/windows_names.h"
+#include "output_files/windows_names.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/table_file.h"
+#include "output_files/table_file.h"
 
 namespace quodrel {
 

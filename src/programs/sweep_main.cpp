@@ -1,5 +1,5 @@
 // quodrel-sweep: the response spectrum of a sine sweep test profile, as quodrel's two tables.
-#include "sweep/sweep.h"
+#include "programs/sweep.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {  // the arguments as UTF-16

@@ -1,10 +1,10 @@
 // The guarded files, on every platform: a list through the files themselves, so that any number
 // of outputs can be guarded without storage of its own, and changed only while interruptions
 // wait.
-#include "tables/table_file.h"
+#include "output_files/table_file.h"
 
 #include "interruptions.h"
-#include "tables/table_file_guard.h"
+#include "output_files/table_file_guard.h"
 
 namespace quodrel {
 

@@ -1,4 +1,4 @@
 // quodrel: the vibration response spectrum of a pure sine base input, as two tables.
-#include "program.h"
+#include "programs/quodrel.h"
 
 int main() { return quodrel::run_program(); }

@@ -1,21 +1,15 @@
 // quodrel-batch: many runs of the dialogue without a keyboard, one per line of a cases file, and
 // a CSV summary that sets the true resonance peak beside the largest value of each peak table.
-#ifndef QUODREL_BATCH_H
-#define QUODREL_BATCH_H
+#ifndef QUODREL_PROGRAMS_BATCH_H
+#define QUODREL_PROGRAMS_BATCH_H
 
 #include <iosfwd>
 #include <string>
 
-#include "command_line.h"
-#include "tables/protected_files.h"
+#include "output_files/protected_files.h"
+#include "programs/command.h"
 
 namespace quodrel {
-
-constexpr int EXIT_SOME_CASE_FAILED = 1;  // some case's status was not 0
-// Wrong arguments, no case to run, cases that could not be read to their end, or memory that ran
-// out between cases.
-constexpr int EXIT_NO_CASES = 2;
-constexpr int EXIT_SUMMARY_FAILED = 3;    // the summary could not be written
 
 // What a batch did: its exit status (0, EXIT_SOME_CASE_FAILED, or EXIT_NO_CASES), how many cases
 // it ran and how many of them have warnings, and where it stopped before the end of its cases.

@@ -2,7 +2,7 @@
 #ifndef QUODREL_TABLES_TABLE_FILE_GUARD_H
 #define QUODREL_TABLES_TABLE_FILE_GUARD_H
 
-#include "tables/table_file.h"
+#include "output_files/table_file.h"
 
 namespace quodrel {
 

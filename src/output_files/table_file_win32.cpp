@@ -9,9 +9,9 @@
 #include <string>
 
 #include "interruptions.h"
-#include "tables/table_file.h"
-#include "tables/table_file_guard.h"
-#include "tables/windows_names.h"
+#include "output_files/table_file.h"
+#include "output_files/table_file_guard.h"
+#include "output_files/windows_names.h"
 
 namespace quodrel {
 

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "programs/quodrel.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,27 +7,9 @@
 
 #include "console.h"
 #include "dialogue.h"
+#include "programs/command.h"
 
 namespace quodrel {
-
-ProgramStart::ProgramStart(const char* program_name)
-    : closed_(prepare_standard_streams()), interruptions_(program_name) {
-  if (!ready()) std::fprintf(stderr, "%s: %s\n", program_name, std::strerror(ENOMEM));
-}
-
-bool input_is_an_output(const FileIdentity& input, const char* program_name,
-                        const std::string& input_name) {
-  if (!input.regular) return false;  // a terminal is both, and a pipe loses nothing
-  const bool on_output = same_file(input, identify_standard_stream(1));
-  const bool on_errors = same_file(input, identify_standard_stream(2));
-  if (!on_output && !on_errors) return false;
-  if (!on_output || !on_errors) {
-    std::fprintf(on_output ? stderr : stdout, "%s: %s: names the same file as standard %s\n",
-                 program_name, input_name.c_str(), on_output ? "output" : "error");
-    std::fflush(on_output ? stderr : stdout);
-  }
-  return true;
-}
 
 int run_program() {
   const ProgramStart start("quodrel");

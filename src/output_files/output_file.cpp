@@ -1,4 +1,4 @@
-#include "tables/output_file.h"
+#include "output_files/output_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "programs/batch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,13 +17,11 @@
 
 #include "answer_text.h"
 #include "input_file.h"
-#include "command_line.h"
 #include "console.h"
 #include "csv_text.h"
 #include "interruptions.h"
 #include "memory_reserve.h"
 #include "dialogue.h"
-#include "program.h"
 #include "shown_names.h"
 #include "spectrum/spectrum.h"
 
@@ -33,15 +31,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char USAGE[] =
-    "usage: quodrel-batch CASES\n"
-    "Runs quodrel once for each line of CASES (- for standard input) that is not blank and does\n"
-    "not begin with #: the line holds that run's answers, as they would be typed, for example\n"
-    "  100 2 2 10 10 2000 pk100.txt rms100.txt\n"
-    "Each run writes its two tables as quodrel does; standard output receives a CSV summary with\n"
-    "one row per case, the true resonance peak beside the largest value of the peak table.\n"
-    "Exit status: 0 every case gave 0, 1 some case did not, 2 wrong arguments or no case,\n"
-    "3 the summary could not be written.\n";
+std::string usage() {
+  return "usage: quodrel-batch CASES\n"
+         "Runs quodrel once for each line of CASES (- for standard input) that is not blank and does\n"
+         "not begin with #: the line holds that run's answers, as they would be typed, for example\n"
+         "  100 2 2 10 10 2000 pk100.txt rms100.txt\n"
+         "Each run writes its two tables as quodrel does; standard output receives a CSV summary with\n"
+         "one row per case, the true resonance peak beside the largest value of the peak table.\n"
+         "Exit status: 0 every case gave 0, 1 some case did not, 2 wrong arguments or no case,\n"
+         "3 the summary could not be written.\n";
+}
 
 // One line of the cases as a stream of its own: its characters up to the line break, then the
 // end of input. Whatever a run leaves of its line is skipped afterwards.
@@ -73,18 +72,6 @@ class CaseLine : public std::streambuf {
   char characters_[64];
 };
 
-// The summary's first line, with its line end: a column for the name of each table.
-std::string summary_header() {
-  std::string header = "line,status,";
-  for (const TableOutput& table : TABLE_OUTPUTS) {
-    for (const char* c = table.role; *c != '\0'; ++c) header += static_cast<char>(std::tolower(*c));
-    header += "_table,";
-  }
-  return header +
-         "rows,excitation_hz,amplitude_g,damping_ratio,largest_peak_g,largest_peak_at_hz,"
-         "true_peak_g,true_peak_at_hz,under_read_percent,aligned_start_hz,message,warnings\r\n";
-}
-
 // Whether a name reads as a number, also with a decimal comma: "10", "0,05", ",05".
 bool reads_as_number(std::string name) {
   if (name.empty() || std::string_view("0123456789+-.,").find(name[0]) == std::string_view::npos) {
@@ -105,7 +92,7 @@ std::string warnings_of(int status, const RunReport& run) {
   if (!run.unread.empty()) warnings.push_back(run.unread);
   for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
     if (reads_as_number(run.tables[which].name)) {
-      warnings.push_back(std::string("the ") + TABLE_OUTPUTS[which].role + " table's name `" +
+      warnings.push_back(std::string("the ") + RESPONSE_TABLES[which].role + " table's name `" +
                          run.tables[which].name + "` reads as a number");
     }
   }
@@ -131,53 +118,100 @@ std::string warnings_of(int status, const RunReport& run) {
   return joined;
 }
 
-// The summary's row for one case, with its line end.
-std::string summary_row(long line, int status, const RunReport& run, const std::string& message,
-                        const std::string& warnings) {
+// A case as its summary row shows it: how it ended and what it noted, and the true peak.
+struct CaseRow {
+  CaseRow(long line, int status, const RunReport& run, const std::string& message,
+          const std::string& warnings);
+
+  long line;
+  int status;
+  const RunReport& run;
+  const std::string& message;
+  const std::string& warnings;
+  bool computed;  // the run wrote its tables
+  // Defined for a positive excitation frequency on a positive grid, over the range asked for:
+  // from the start to the final frequency or the grid's last, whichever is higher. "" otherwise.
+  std::string true_peak_g, true_peak_at_hz, under_read_percent, aligned_start_hz;
+};
+
+CaseRow::CaseRow(long line, int status, const RunReport& run, const std::string& message,
+                 const std::string& warnings)
+    : line(line), status(status), run(run), message(message), warnings(warnings),
+      computed(status == 0) {
   const SineBaseInput& input = run.input;
-  const bool computed = status == 0;
-  // The true peak and what follows from it are defined for a positive excitation frequency on a
-  // positive grid, over the range asked for: from the start to the final frequency or the grid's
-  // last, whichever is higher.
   const double high_hz = std::max(input.final_frequency_hz, run.last_hz);
-  const bool defined = computed && input.excitation_frequency_hz > 0 &&
-                       std::isfinite(input.excitation_frequency_hz) && run.first_hz > 0;
-  std::string true_peak_g, true_peak_at_hz, under_read, aligned;
-  if (defined) {
-    const Peak peak = true_peak(input, run.first_hz, high_hz);
-    true_peak_g = shortest(peak.accel_g);
-    true_peak_at_hz = shortest(peak.at_hz);
-    if (peak.accel_g > 0 && std::isfinite(peak.accel_g)) {
-      under_read = shortest(100 * (peak.accel_g - run.largest_peak_g) / peak.accel_g);
+  const double fe = input.excitation_frequency_hz;
+  if (!computed || !(fe > 0) || !std::isfinite(fe) || !(run.first_hz > 0)) return;
+  const Peak peak = true_peak(input, run.first_hz, high_hz);
+  true_peak_g = shortest(peak.accel_g);
+  true_peak_at_hz = shortest(peak.at_hz);
+  if (peak.accel_g > 0 && std::isfinite(peak.accel_g)) {
+    under_read_percent = shortest(100 * (peak.accel_g - run.largest_peak_g) / peak.accel_g);
+  }
+  const double start = fe >= run.first_hz && fe <= high_hz
+                           ? aligned_start(fe, input.start_frequency_hz, input.final_frequency_hz)
+                           : std::nan("");
+  if (!std::isnan(start)) aligned_start_hz = shortest(start);
+}
+
+// The summary's columns, in order, each its name in the header and its field in a row. A column
+// without a name stands for one column a response table, ROLE_table (peak_table), its name.
+struct SummaryColumn {
+  const char* name;
+  std::string (*field)(const CaseRow& row);
+};
+constexpr SummaryColumn SUMMARY_COLUMNS[] = {
+    {"line", [](const CaseRow& row) { return std::to_string(row.line); }},
+    {"status", [](const CaseRow& row) { return std::to_string(row.status); }},
+    {nullptr, nullptr},
+    {"rows", [](const CaseRow& row) { return row.computed ? std::to_string(row.run.rows) : ""; }},
+    {"excitation_hz", [](const CaseRow& row) { return shortest(row.run.input.excitation_frequency_hz); }},
+    {"amplitude_g", [](const CaseRow& row) { return shortest(row.run.input.input_amplitude_g); }},
+    {"damping_ratio", [](const CaseRow& row) { return shortest(row.run.input.damping_ratio); }},
+    {"largest_peak_g",
+     [](const CaseRow& row) { return row.computed ? shortest(row.run.largest_peak_g) : ""; }},
+    {"largest_peak_at_hz",
+     [](const CaseRow& row) { return row.computed ? shortest(row.run.largest_peak_at_hz) : ""; }},
+    {"true_peak_g", [](const CaseRow& row) { return row.true_peak_g; }},
+    {"true_peak_at_hz", [](const CaseRow& row) { return row.true_peak_at_hz; }},
+    {"under_read_percent", [](const CaseRow& row) { return row.under_read_percent; }},
+    {"aligned_start_hz", [](const CaseRow& row) { return row.aligned_start_hz; }},
+    {"message", [](const CaseRow& row) { return row.message; }},
+    {"warnings", [](const CaseRow& row) { return row.warnings; }},
+};
+
+// The summary's first line, with its line end.
+std::string summary_header() {
+  std::string header;
+  for (const SummaryColumn& column : SUMMARY_COLUMNS) {
+    if (column.name != nullptr) {
+      header += std::string(header.empty() ? "" : ",") + column.name;
+      continue;
     }
-    const double fe = input.excitation_frequency_hz;
-    const double start = fe >= run.first_hz && fe <= high_hz
-                             ? aligned_start(fe, input.start_frequency_hz, input.final_frequency_hz)
-                             : std::nan("");
-    if (!std::isnan(start)) aligned = shortest(start);
+    for (const ResponseTableKind& table : RESPONSE_TABLES) {
+      header += header.empty() ? "" : ",";
+      for (const char* c = table.role; *c != '\0'; ++c) header += static_cast<char>(std::tolower(*c));
+      header += "_table";
+    }
   }
-  std::vector<std::string> fields = {std::to_string(line), std::to_string(status)};
-  for (const RunReport::Table& table : run.tables) {
-    fields.push_back(summary_name(table.name, table.system_name));
-  }
-  fields.insert(fields.end(), {
-      computed ? std::to_string(run.rows) : "",
-      shortest(input.excitation_frequency_hz),
-      shortest(input.input_amplitude_g),
-      shortest(input.damping_ratio),
-      computed ? shortest(run.largest_peak_g) : "",
-      computed ? shortest(run.largest_peak_at_hz) : "",
-      true_peak_g,
-      true_peak_at_hz,
-      under_read,
-      aligned,
-      message,
-      warnings,
-  });
+  return header + "\r\n";
+}
+
+// The summary's row for one case, with its line end.
+std::string summary_row(const CaseRow& case_row) {
   std::string row;
-  for (const std::string& field : fields) {
+  const auto add = [&](const std::string& field) {
     if (!row.empty()) row += ',';
     append_field(row, field);
+  };
+  for (const SummaryColumn& column : SUMMARY_COLUMNS) {
+    if (column.name != nullptr) {
+      add(column.field(case_row));
+      continue;
+    }
+    for (const RunReport::Table& table : case_row.run.tables) {
+      add(summary_name(table.name, table.system_name));
+    }
   }
   return row + "\r\n";
 }
@@ -235,13 +269,13 @@ BatchOutcome run_batch(std::istream& cases, std::ostream& summary, ProtectedFile
       const auto write_row = [&](int status, const RunReport& report, const std::string& message) {
         const std::string warnings = warnings_of(status, report);
         warned = !warnings.empty();
-        if (write_line(summary, summary_row(line, status, report, message, warnings))) return true;
+        if (write_line(summary, summary_row(CaseRow(line, status, report, message, warnings)))) return true;
         batch.summary_failed = true;
         batch.unrecorded_line = line;
         batch.unrecorded_tables = status == 0;
         return false;
       };
-      options.record = [&](const RunReport& report) {
+      options.accept_tables = [&](const RunReport& report) {
         return !read_failed() && write_row(0, report, "");
       };
       const RunOutcome outcome = run_dialogue(answers, transcript, options);
@@ -258,7 +292,7 @@ BatchOutcome run_batch(std::istream& cases, std::ostream& summary, ProtectedFile
       // Step 3: the tables it wrote are this batch's results, which no later case overwrites.
       if (outcome.status != 0) batch.status = EXIT_SOME_CASE_FAILED;
       for (std::size_t which = 0; which < TABLE_COUNT; ++which) {
-        protect.add(outcome.report.tables[which].file, TABLE_OUTPUTS[which].role,
+        protect.add(outcome.report.tables[which].file, RESPONSE_TABLES[which].role,
                     static_cast<std::uint64_t>(line));
       }
       if (read_failed()) break;  // the rest of its line could not be read: the case stands
@@ -325,18 +359,15 @@ int run_batch_program(const ProgramStart& start, int argument_count, const std::
   // Step 1: the cases, as text; the cases file is also protected from the runs' tables. Standard
   // output or error on it would have the batch read its own summary as cases, without end.
   InputFile input;
-  const std::string cases_name =
-      argument == "-" ? "standard input" : shown_name(argument, argument.size());
-  std::string reason;
-  if (!input.open(argument, start.input_was_closed(), reason)) {
-    return usage_error(cases_name + ": " + message_text(reason));
+  std::string cases_name, reason;
+  if (!open_command_input(start, argument, input, cases_name, reason)) {
+    return reason.empty() ? EXIT_NO_CASES : usage_error(cases_name + ": " + reason);
   }
-  if (input_is_an_output(input.identity(), "quodrel-batch", cases_name)) return EXIT_NO_CASES;
   ProtectedFiles protect;
   protect.add(input.identity(), ProtectedFiles::CASES_FILE);
 
   // Step 2: the runs, and the summary on standard output, a line at a time.
-  StandardOutput output(start.output_was_closed() ? EBADF : 0, StandardOutput::Writes::records);
+  StandardOutput output(start.output_was_closed() ? EBADF : 0, StandardOutput::Writes::whole_lines);
   std::ostream summary(&output);
   const BatchOutcome batch = run_batch(input.text(), summary, protect, &input.read_error());
   if (batch.cases_with_warnings > 0) {
@@ -355,6 +386,6 @@ int run_batch_program(const ProgramStart& start, int argument_count, const std::
   return batch.status;
 }
 
-const Command BATCH_COMMAND = {"quodrel-batch", USAGE, "quodrel-batch 1.2\n", run_batch_program};
+const Command BATCH_COMMAND = {"quodrel-batch", usage, "quodrel-batch 1.2\n", run_batch_program};
 
 }  // namespace quodrel

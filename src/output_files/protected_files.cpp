@@ -1,4 +1,4 @@
-#include "tables/protected_files.h"
+#include "output_files/protected_files.h"
 
 #include <algorithm>
 #include <stdexcept>

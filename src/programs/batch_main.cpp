@@ -1,5 +1,5 @@
 // quodrel-batch: many runs of quodrel, one per line of a cases file, and a CSV summary.
-#include "batch.h"
+#include "programs/batch.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {  // the arguments as UTF-16

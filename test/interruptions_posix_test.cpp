@@ -1,0 +1,55 @@
+// The deferral of interruptions in-process (POSIX). What only this level shows: the signal mask
+// itself while deferrals nest, and again after a wait that lets interruptions act (a FIFO's open).
+#include <signal.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "interruptions.h"
+
+namespace quodrel {
+namespace {
+
+// The ending signals by signal(7), not by the program's own list.
+std::vector<int> ending_signals() {
+  std::vector<int> numbers = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
+  return numbers;
+}
+
+// How many of the ending signals the thread's mask blocks now.
+std::size_t blocked() {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  std::size_t count = 0;
+  for (const int number : ending_signals()) count += sigismember(&mask, number) == 1 ? 1 : 0;
+  return count;
+}
+
+TEST(Interruptions, DeferralsBlockEveryEndingSignalUntilTheOutermostEnds) {
+  const std::size_t all = ending_signals().size();
+  ASSERT_EQ(blocked(), 0u);
+  {
+    const DeferredInterruptions outer;
+    EXPECT_EQ(blocked(), all);
+    {
+      const DeferredInterruptions inner;
+      EXPECT_EQ(blocked(), all);
+    }
+    EXPECT_EQ(blocked(), all) << "the inner deferral's end let interruptions act";
+    {
+      // A wait that may last, such as a FIFO without a reader: interruptions act meanwhile ...
+      const ActingInterruptions acting;
+      EXPECT_EQ(blocked(), 0u);
+    }
+    // ... and wait again once it is over, for the rest of the outer deferral.
+    EXPECT_EQ(blocked(), all) << "still acting after the wait";
+  }
+  EXPECT_EQ(blocked(), 0u);
+}
+
+}  // namespace
+}  // namespace quodrel
