@@ -160,7 +160,7 @@ double to_accel_g(const ProfileUnit& unit, double level, double frequency_hz) {
     case ProfileUnit::Kind::acceleration:
       break;
   }
-  return level;
+  return level / unit.gravity;  // exactly the level for G
 }
 
 bool read_profile(std::istream& text, SweepProfile& profile, ProfileError& error) {

@@ -18,7 +18,7 @@ constexpr double STANDARD_GRAVITY_IN_S2 = 9.80665 / 0.0254;
 struct ProfileUnit {
   const char* name;
   enum class Kind { acceleration, double_amplitude, velocity } kind;
-  double gravity;  // g0 in the unit's length per s^2; 1 for G
+  double gravity;  // g0 in the unit's length per s^2 (for an acceleration, in the unit); 1 for G
 };
 inline constexpr ProfileUnit PROFILE_UNITS[] = {
     {"g", ProfileUnit::Kind::acceleration, 1.0},
