@@ -481,6 +481,10 @@ TEST(Program, EveryEndingSignalGivesUpTheIncompleteTables) {
                              SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ending.push_back(number);
   for (const int number : ending) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer handles these itself, and the program leaves a handled signal alone.
+    if (number == SIGBUS || number == SIGFPE || number == SIGSEGV) continue;
+#endif
     ScratchDir dir;
     Launch launch;
     launch.folder = dir.root();
