@@ -362,22 +362,39 @@ TEST(SweepProfile, TheBoundsAreExact) {
   EXPECT_EQ(profile_error_text(error), "a field longer than 100 characters");
 }
 
-// A row of the CSV file with the longest numbers there are fits its room, byte for byte.
+// A row of the CSV file with the longest numbers there are fits its room, byte for byte, with a
+// rate and without one; the header names the columns of each.
 TEST(SweepCsv, ARowOfTheLongestNumbersFitsItsRoom) {
   const double longest = -2.2250738585072014e-308;  // 24 characters, the most a double takes
-  const SweepPoint point{longest, longest, longest, longest, longest, longest, longest, longest};
-  std::vector<char> room(SWEEP_CSV_ROW_ROOM);
-  const std::size_t length = write_sweep_csv_row(point, room.data());
-  std::string expected;
-  for (std::size_t column = 0; column < std::size(SWEEP_COLUMNS); ++column) {
-    expected += std::string(column == 0 ? "" : ",") + "-2.2250738585072014e-308";
+  const SweepPoint steady{longest, longest, longest, longest, longest, longest, longest, longest};
+  const SweptPoint swept{longest, longest, longest, longest, longest, longest, longest, longest};
+  SweepRate rate;
+  rate.per_minute = longest;
+  for (const bool at_rate : {false, true}) {
+    // swept_to_steady is the ratio of two of them (1), sweep_down 0, hz_per_minute nan.
+    const SweepRow row{steady, at_rate ? &swept : nullptr, &rate};
+    std::vector<char> room(SWEEP_CSV_ROW_ROOM);
+    const std::size_t length = write_sweep_csv_row(row, room.data());
+    std::string expected;
+    const int columns = at_rate ? 13 : 8;
+    for (int column = 0; column < columns; ++column) {
+      const char* value = !at_rate ? "-2.2250738585072014e-308"
+                          : column == 6 ? "1" : column == 11 ? "nan" : column == 12 ? "0"
+                                                                         : "-2.2250738585072014e-308";
+      expected += std::string(column == 0 ? "" : ",") + value;
+    }
+    expected += "\r\n";
+    ASSERT_LE(length, room.size());
+    EXPECT_EQ(std::string(room.data(), length), expected) << at_rate;
   }
-  expected += "\r\n";
-  ASSERT_LE(length, room.size());
-  EXPECT_EQ(std::string(room.data(), length), expected);
-  EXPECT_EQ(sweep_csv_header(),
+  EXPECT_EQ(sweep_csv_header(false),
             "natural_frequency_hz,peak_accel_g,rms_accel_g,at_excitation_hz,input_accel_g,"
             "transmissibility,relative_displacement_mm,relative_displacement_at_excitation_hz\r\n");
+  EXPECT_EQ(sweep_csv_header(true),
+            "natural_frequency_hz,peak_accel_g,rms_accel_g,at_time_s,at_excitation_hz,"
+            "steady_peak_accel_g,swept_to_steady,relative_displacement_mm,"
+            "relative_displacement_at_time_s,relative_displacement_at_excitation_hz,"
+            "octaves_per_minute,hz_per_minute,sweep_down\r\n");
 }
 
 // Without damping, the response and the displacement are infinite at every natural frequency

@@ -38,12 +38,16 @@ std::string unit_names() {
 }
 
 std::string usage() {
-  return "usage: quodrel-sweep (--q Q | --damping-ratio Z) [--start HZ] [--final HZ] [--csv FILE]\n"
+  return "usage: quodrel-sweep (--q Q | --damping-ratio Z) [--octaves-per-minute R |\n"
+         "                     --hz-per-minute H [--down]] [--start HZ] [--final HZ] [--csv FILE]\n"
          "                     PROFILE PEAK_TABLE GRMS_TABLE\n"
          "Writes the response spectrum of the sine sweep in PROFILE (- for standard input): for each\n"
          "natural frequency of quodrel's 1/24-octave grid from --start to --final (by default the\n"
-         "profile's first and last frequency), the largest response over the whole sweep, as quodrel's\n"
-         "two tables (G peak and GRMS) and, with --csv, every column in one CSV file.\n"
+         "profile's first and last frequency), as quodrel's two tables (G peak and GRMS) and, with\n"
+         "--csv, every column in one CSV file. Without a rate: the largest steady-state response over\n"
+         "every frequency of the sweep. With --octaves-per-minute or --hz-per-minute: the largest\n"
+         "response the sweep really produces, the oscillator at rest at its start, from the profile's\n"
+         "first frequency up (with --down from its last down); 0.01 to 1,000 octaves per minute.\n"
          "A PROFILE line is FREQUENCY_HZ LEVEL UNIT, the unit one of " + unit_names() + ";\n"
          "# starts a comment. Between two lines the acceleration is straight on log-log axes.\n"
          "Exit status: 0 written, 1 damping refused, 2 an argument, the profile or an output could not\n"
@@ -53,13 +57,20 @@ std::string usage() {
 int run_sweep_program(const ProgramStart& start, int argument_count, const std::string* arguments);
 
 // The command's options, each given at most once.
-enum Option { Q, DAMPING_RATIO, START, FINAL, CSV, OPTION_COUNT };
+enum Option { Q, DAMPING_RATIO, OCTAVES_PER_MINUTE, HZ_PER_MINUTE, DOWN, START, FINAL, CSV, OPTION_COUNT };
 struct OptionForm {
   const char* name;
-  bool number;  // its value is a number (else a name)
+  enum class Value { number, name, none } value;
 };
 constexpr OptionForm OPTIONS[OPTION_COUNT] = {
-    {"--q", true}, {"--damping-ratio", true}, {"--start", true}, {"--final", true}, {"--csv", false},
+    {"--q", OptionForm::Value::number},
+    {"--damping-ratio", OptionForm::Value::number},
+    {"--octaves-per-minute", OptionForm::Value::number},
+    {"--hz-per-minute", OptionForm::Value::number},
+    {"--down", OptionForm::Value::none},
+    {"--start", OptionForm::Value::number},
+    {"--final", OptionForm::Value::number},
+    {"--csv", OptionForm::Value::name},
 };
 
 // An option as given: whether it was, and its value.
@@ -73,6 +84,8 @@ struct Given {
 struct SweepRequest {
   std::array<Given, OPTION_COUNT> options;
   double damping_ratio = 0;
+  bool swept = false;  // at a rate
+  SweepRate rate;
   std::string profile;
   std::array<std::string, TABLE_COUNT> tables;  // in the order of RESPONSE_TABLES
 };
@@ -107,7 +120,8 @@ bool read_arguments(int count, const std::string* arguments, SweepRequest& reque
     while (option < OPTION_COUNT && (options_ended || argument != OPTIONS[option].name)) ++option;
     if (option < OPTION_COUNT) {
       Given& given = request.options[static_cast<std::size_t>(option)];
-      if (i + 1 == count) {
+      const OptionForm::Value value = OPTIONS[option].value;
+      if (value != OptionForm::Value::none && i + 1 == count) {
         status = usage_error(argument + " needs a value");
         return false;
       }
@@ -116,8 +130,9 @@ bool read_arguments(int count, const std::string* arguments, SweepRequest& reque
         return false;
       }
       given.given = true;
+      if (value == OptionForm::Value::none) continue;
       given.text = arguments[++i];
-      if (OPTIONS[option].number && !read_number(given.text, given.number)) {
+      if (value == OptionForm::Value::number && !read_number(given.text, given.number)) {
         status = usage_error(argument + ": not a number: " + message_text(given.text));
         return false;
       }
@@ -141,6 +156,36 @@ bool read_arguments(int count, const std::string* arguments, SweepRequest& reque
     status = usage_error("give one profile and two tables");
     return false;
   }
+  // The rate: one kind, a number above 0 in the range the sweep is computed for.
+  const Given& octaves = request.options[OCTAVES_PER_MINUTE];
+  const Given& hz = request.options[HZ_PER_MINUTE];
+  if (octaves.given && hz.given) {
+    status = usage_error("give one rate: --octaves-per-minute R or --hz-per-minute H");
+    return false;
+  }
+  if (request.options[DOWN].given && !octaves.given && !hz.given) {
+    status = usage_error("--down needs a rate: --octaves-per-minute R or --hz-per-minute H");
+    return false;
+  }
+  if (octaves.given || hz.given) {
+    const Given& rate = octaves.given ? octaves : hz;
+    const char* name = octaves.given ? "--octaves-per-minute" : "--hz-per-minute";
+    if (!(rate.number > 0) || !std::isfinite(rate.number)) {
+      status = usage_error(std::string(name) + ": the rate must be a finite number above 0: " +
+                           message_text(rate.text));
+      return false;
+    }
+    if (octaves.given && (octaves.number < SLOWEST_OCTAVES_PER_MINUTE ||
+                          octaves.number > FASTEST_OCTAVES_PER_MINUTE)) {
+      status = usage_error(std::string(name) + ": " + message_text(rate.text) +
+                           " is outside 0.01 to 1,000 octaves per minute");
+      return false;
+    }
+    request.swept = true;
+    request.rate.law = octaves.given ? SweepRate::Law::octaves_per_minute : SweepRate::Law::hz_per_minute;
+    request.rate.per_minute = rate.number;
+    request.rate.down = request.options[DOWN].given;
+  }
   // As the dialogue turns Q into a ratio.
   request.damping_ratio = q.given ? 1.0 / (q.number + q.number) : ratio.number;
   request.profile = positional[0];
@@ -155,15 +200,31 @@ std::string number(double value) {
   return text;
 }
 
-// The largest value over the grid, with the natural and the excitation frequency it belongs to.
+// The largest value over the grid, with the natural and the excitation frequency it belongs to,
+// and where the sweep runs at a rate, the moment and the steady state's value there.
 struct LargestOverGrid {
   Largest largest;  // at the natural frequency
   double excitation_hz = std::nan("");
+  double at_time_s = std::nan("");
+  double steady = std::nan("");
 
-  void offer(double value, double natural_hz, double at_excitation_hz) {
-    if (largest.offer(value, natural_hz)) excitation_hz = at_excitation_hz;
+  void offer(double value, double natural_hz, double at_excitation_hz, double time_s = std::nan(""),
+             double steady_value = std::nan("")) {
+    if (!largest.offer(value, natural_hz)) return;
+    excitation_hz = at_excitation_hz;
+    at_time_s = time_s;
+    steady = steady_value;
   }
 };
+
+// A rate as the report says it: "2 octaves per minute, down".
+std::string rate_text(const SweepRate& rate) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6g", rate.per_minute);
+  return std::string(text) +
+         (rate.law == SweepRate::Law::octaves_per_minute ? " octaves per minute" : " Hz per minute") +
+         (rate.down ? ", down" : ", up");
+}
 
 // The outputs: the response tables, then the CSV file that --csv names (left out without it).
 constexpr std::size_t OUTPUT_COUNT = TABLE_COUNT + 1;
@@ -178,10 +239,12 @@ const char* contents_of(std::size_t which) {
 // The report: the profile as understood, the grid, the largest response and displacement, and
 // the files written.
 std::string report(const SweepRequest& request, const std::string& profile_name,
-                   const SweepProfile& profile, const NaturalFrequencyGrid& grid,
-                   const LargestOverGrid& response, const LargestOverGrid& displacement,
-                   const SweepOutputs& outputs) {
-  std::string text = "\n quodrel-sweep 1.2: the response spectrum of a sine sweep\n\n";
+                   const SweepProfile& profile, const SweepSchedule* schedule,
+                   const NaturalFrequencyGrid& grid, const LargestOverGrid& response,
+                   const LargestOverGrid& displacement, const SweepOutputs& outputs) {
+  std::string text = request.swept
+                         ? "\n quodrel-sweep 1.2: the response of a sine sweep at " + rate_text(request.rate) + "\n\n"
+                         : "\n quodrel-sweep 1.2: the steady-state response spectrum of a sine sweep\n\n";
   text += " Profile " + profile_name + ", as accelerations (G peak):\n";
   const std::vector<Breakpoint>& points = profile.breakpoints;
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -204,12 +267,28 @@ std::string report(const SweepRequest& request, const std::string& profile_name,
           "); " + std::to_string(grid.count) +
           (grid.count == 1 ? " natural frequency" : " natural frequencies") + " on the 1/24-octave grid, " +
           number(grid.frequencies_hz[0]) + " to " + number(grid.frequencies_hz[grid.count - 1]) +
-          " Hz.\n\n";
+          " Hz.\n";
+  if (schedule != nullptr) {
+    text += " The sweep runs " + number(schedule->duration_s()) + " s, " +
+            number(schedule->start_hz()) + " to " +
+            number(schedule->frequency_hz(schedule->duration_s())) + " Hz, from rest.\n";
+  }
+  text += "\n";
   if (std::isnan(response.largest.value)) {
     text += grid.frequencies_hz[0] == 0
                 ? " Every response is NaN: the natural frequencies are 0.\n"
                 : " Every response is NaN: the excitation frequencies lie too many decades above the\n"
                   " natural frequencies for the transmissibility to be computed.\n";
+  } else if (schedule != nullptr) {
+    text += " Largest response: " + number(response.largest.value) + " G peak at fn = " +
+            number(response.largest.at_hz) + " Hz, " + number(response.at_time_s) +
+            " s into the sweep at " + number(response.excitation_hz) + " Hz; steady state " +
+            number(response.steady) + " G.\n";
+    text += " Largest relative displacement: " + number(displacement.largest.value) +
+            " mm at fn = " + number(displacement.largest.at_hz) + " Hz, " +
+            number(displacement.at_time_s) + " s into the sweep at " +
+            number(displacement.excitation_hz) + " Hz; steady state " + number(displacement.steady) +
+            " mm.\n";
   } else {
     text += " Largest response: " + number(response.largest.value) + " G peak at fn = " +
             number(response.largest.at_hz) + " Hz, driven at " + number(response.excitation_hz) +
@@ -229,7 +308,8 @@ std::string report(const SweepRequest& request, const std::string& profile_name,
 
 // The outputs, the rows and the report, for a profile that was read.
 int write_sweep(const SweepRequest& request, const std::string& profile_name,
-                const SweepProfile& profile, const ProtectedFiles& protect, SweepOutputs& outputs);
+                const SweepProfile& profile, const SweepSchedule* schedule,
+                const ProtectedFiles& protect, SweepOutputs& outputs);
 
 // The sweep once the damping passed: the profile, then its outputs.
 int run_sweep(const ProgramStart& start, const SweepRequest& request) {
@@ -251,18 +331,37 @@ int run_sweep(const ProgramStart& start, const SweepRequest& request) {
     const std::string where = error.line == 0 ? "" : ", line " + std::to_string(error.line);
     return fail(EXIT_COMMAND_REFUSED, profile_name + where + ": " + profile_error_text(error));
   }
+  // At a rate: a sweep, not a dwell, and a linear rate within the range at both ends.
+  if (request.swept && profile.is_dwell()) {
+    return fail(EXIT_COMMAND_REFUSED, profile_name + ": a dwell at one frequency: there is nothing to sweep at a rate");
+  }
+  if (request.swept && request.rate.law == SweepRate::Law::hz_per_minute) {
+    for (const double f : {profile.first_hz(), profile.last_hz()}) {
+      const double octaves = request.rate.per_minute / (f * std::log(2.0));
+      if (octaves < SLOWEST_OCTAVES_PER_MINUTE || octaves > FASTEST_OCTAVES_PER_MINUTE) {
+        return fail(EXIT_COMMAND_REFUSED, "--hz-per-minute: " + number(request.rate.per_minute) +
+                                              " Hz per minute is " + number(octaves) + " octaves per minute at " +
+                                              number(f) + " Hz, outside 0.01 to 1,000");
+      }
+    }
+  }
   ProtectedFiles protect;
   protect.add(input.identity(), "profile");
   SweepOutputs outputs;
   try {
-    return write_sweep(request, profile_name, profile, protect, outputs);
+    if (request.swept) {
+      const SweepSchedule schedule(profile, request.rate);
+      return write_sweep(request, profile_name, profile, &schedule, protect, outputs);
+    }
+    return write_sweep(request, profile_name, profile, nullptr, protect, outputs);
   } catch (const std::bad_alloc&) {
     return fail(EXIT_COMMAND_REFUSED, std::strerror(ENOMEM), give_up_outputs(outputs));
   }
 }
 
 int write_sweep(const SweepRequest& request, const std::string& profile_name,
-                const SweepProfile& profile, const ProtectedFiles& protect, SweepOutputs& outputs) {
+                const SweepProfile& profile, const SweepSchedule* schedule,
+                const ProtectedFiles& protect, SweepOutputs& outputs) {
   // Step 2: the outputs, every one opened and checked before any existing file is emptied, so
   // that a mistake in one name leaves the files of the others as they were.
   const Given& csv_option = request.options[CSV];
@@ -282,37 +381,52 @@ int write_sweep(const SweepRequest& request, const std::string& profile_name,
   }
   OutputFile& csv = outputs[CSV_OUTPUT];
   if (csv_option.given) {
-    const std::string header = sweep_csv_header();
+    const std::string header = sweep_csv_header(request.swept);
     std::memcpy(room_for(csv, header.size()), header.data(), header.size());
     csv.held_size += header.size();
   }
 
-  // Step 3: a row for each natural frequency of the dialogue's grid.
+  // Step 3: a row for each natural frequency of the dialogue's grid: the steady state's, and at
+  // a rate the sweep's.
   const Given& start = request.options[START];
   const Given& final = request.options[FINAL];
   const NaturalFrequencyGrid grid = build_grid(start.given ? start.number : profile.first_hz(),
                                                final.given ? final.number : profile.last_hz());
   LargestOverGrid response, displacement;
   const OutputFiles tables(outputs.data(), TABLE_COUNT);
+  SweptSolver solver;
   for (int i = 0; i < grid.count; ++i) {
-    const SweepPoint point = compute_envelope(profile, request.damping_ratio, grid.frequencies_hz[i]);
-    bool written = write_rows(tables, point.natural_frequency_hz, point.peak_accel_g);
+    const SweepPoint steady = compute_envelope(profile, request.damping_ratio, grid.frequencies_hz[i]);
+    SweptPoint swept{};
+    if (schedule != nullptr) swept = solver.compute(*schedule, request.damping_ratio, grid.frequencies_hz[i]);
+    const SweepRow row{steady, schedule != nullptr ? &swept : nullptr, &request.rate};
+    const double peak = schedule != nullptr ? swept.peak_accel_g : steady.peak_accel_g;
+    bool written = write_rows(tables, steady.natural_frequency_hz, peak);
     if (written && csv_option.given) {
-      char* row = room_for(csv, SWEEP_CSV_ROW_ROOM);
-      if (row != nullptr) csv.held_size += write_sweep_csv_row(point, row);
-      written = row != nullptr;
+      char* room = room_for(csv, SWEEP_CSV_ROW_ROOM);
+      if (room != nullptr) csv.held_size += write_sweep_csv_row(row, room);
+      written = room != nullptr;
     }
     if (!written) break;
-    response.offer(point.peak_accel_g, point.natural_frequency_hz, point.at_excitation_hz);
-    displacement.offer(point.relative_displacement_mm, point.natural_frequency_hz,
-                       point.relative_displacement_at_excitation_hz);
+    if (schedule != nullptr) {
+      response.offer(swept.peak_accel_g, swept.natural_frequency_hz, swept.at_excitation_hz,
+                     swept.at_time_s, steady.peak_accel_g);
+      displacement.offer(swept.relative_displacement_mm, swept.natural_frequency_hz,
+                         swept.relative_displacement_at_excitation_hz,
+                         swept.relative_displacement_at_time_s, steady.relative_displacement_mm);
+    } else {
+      response.offer(steady.peak_accel_g, steady.natural_frequency_hz, steady.at_excitation_hz);
+      displacement.offer(steady.relative_displacement_mm, steady.natural_frequency_hz,
+                         steady.relative_displacement_at_excitation_hz);
+    }
   }
 
   // Step 4: the report, made while the outputs can still be given up (it needs memory), then
   // the outputs whole on disk, or none kept.
-  const std::string said = failed_output(outputs) != nullptr
-                               ? ""
-                               : report(request, profile_name, profile, grid, response, displacement, outputs);
+  const std::string said =
+      failed_output(outputs) != nullptr
+          ? ""
+          : report(request, profile_name, profile, schedule, grid, response, displacement, outputs);
   {
     const DeferredInterruptions deferred;
     if (failed_output(outputs) == nullptr) close_outputs(outputs);
@@ -352,19 +466,21 @@ std::string in_backticks(const std::string& field) { return "`" + message_text(f
 
 }  // namespace
 
-std::string sweep_csv_header() {
+std::string sweep_csv_header(bool swept) {
   std::string header;
   for (const SweepColumn& column : SWEEP_COLUMNS) {
+    if (column.runs == (swept ? Runs::steady : Runs::swept)) continue;
     header += std::string(header.empty() ? "" : ",") + column.name;
   }
   return header + "\r\n";
 }
 
-std::size_t write_sweep_csv_row(const SweepPoint& point, char* out) {
+std::size_t write_sweep_csv_row(const SweepRow& row, char* out) {
   std::size_t length = 0;
   for (const SweepColumn& column : SWEEP_COLUMNS) {
+    if (column.runs == (row.swept != nullptr ? Runs::steady : Runs::swept)) continue;
     if (length > 0) out[length++] = ',';
-    length += write_shortest(column.value(point), out + length);
+    length += write_shortest(column.value(row), out + length);
   }
   out[length++] = '\r';
   out[length++] = '\n';
