@@ -461,6 +461,94 @@ TEST(SweepProgram, EveryResponseNaNIsExplainedAndWrittenPlainly) {
   }
 }
 
+// The rates: a number above 0 within the range, one kind, --down only with one, each option
+// once; a dwell has nothing to sweep. Each refused with status 2 and no file.
+TEST(SweepProgram, TheRateIsCheckedBeforeAnyFile) {
+  struct Case {
+    std::string arguments;
+    std::string errors;  // the first line of standard error
+  };
+  const std::string files = " prof.txt pk.txt rms.txt";
+  const Case cases[] = {
+      {"--q 10 --octaves-per-minute 0" + files, "quodrel-sweep: --octaves-per-minute: the rate must be a finite number above 0: 0"},
+      {"--q 10 --octaves-per-minute -2" + files, "quodrel-sweep: --octaves-per-minute: the rate must be a finite number above 0: -2"},
+      {"--q 10 --hz-per-minute nan" + files, "quodrel-sweep: --hz-per-minute: not a number: nan"},
+      {"--q 10 --hz-per-minute 1e999" + files, "quodrel-sweep: --hz-per-minute: the rate must be a finite number above 0: 1e999"},
+      {"--q 10 --octaves-per-minute fast" + files, "quodrel-sweep: --octaves-per-minute: not a number: fast"},
+      {"--q 10 --octaves-per-minute 2 --hz-per-minute 60" + files,
+       "quodrel-sweep: give one rate: --octaves-per-minute R or --hz-per-minute H"},
+      {"--q 10 --down" + files, "quodrel-sweep: --down needs a rate: --octaves-per-minute R or --hz-per-minute H"},
+      {"--q 10 --octaves-per-minute 2 --down --down" + files, "quodrel-sweep: --down is given twice"},
+      {"--q 10 --octaves-per-minute 2 --octaves-per-minute 3" + files,
+       "quodrel-sweep: --octaves-per-minute is given twice"},
+      {"--q 10 --octaves-per-minute 0.009" + files,
+       "quodrel-sweep: --octaves-per-minute: 0.009 is outside 0.01 to 1,000 octaves per minute"},
+      {"--q 10 --octaves-per-minute 1001" + files,
+       "quodrel-sweep: --octaves-per-minute: 1001 is outside 0.01 to 1,000 octaves per minute"},
+      {"--q 10" + files + " --octaves-per-minute", "quodrel-sweep: --octaves-per-minute needs a value"},
+      {"--q 10 --hz-per-minute 1" + files,
+       "\n Error:  --hz-per-minute: 1 Hz per minute is 0.000721348 octaves per minute at 2000 Hz, outside 0.01 to 1,000 "},
+      {"--q 10 --octaves-per-minute 1 dwell.txt pk.txt rms.txt",
+       "\n Error:  dwell.txt: a dwell at one frequency: there is nothing to sweep at a rate "},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("prof.txt"), "5 1 g\n2000 1 g\n");
+    write_file(dir.path("dwell.txt"), "100 2 g\n");
+    const ProgramRun run = sweep(dir, c.arguments);
+    EXPECT_TRUE(exited_with(run, 2)) << c.arguments;
+    const std::string first = c.errors[0] == '\n' ? run.errors.substr(0, run.errors.find('\n', 1))
+                                                   : run.errors.substr(0, run.errors.find('\n'));
+    EXPECT_EQ(first, c.errors) << c.arguments;
+    EXPECT_EQ(sorted(file_names(dir.root())), (std::vector<std::string>{"dwell.txt", "prof.txt"})) << c.arguments;
+  }
+}
+
+// Every rate from 0.01 to 1,000 octaves per minute, up and down, with and without damping,
+// gives a whole spectrum of finite responses above 0, at every natural frequency of the grid.
+TEST(SweepProgram, EveryRateInTheRangeCompletes) {
+  const std::string profile = read_file(TEST_DIR "/sweep/sample.profile");
+  for (const char* rate : {"--octaves-per-minute 0.01", "--octaves-per-minute 1000",
+                           "--octaves-per-minute 1000 --down", "--hz-per-minute 13.9",
+                           "--hz-per-minute 3465"}) {
+    for (const char* damping : {"--damping-ratio 0", "--q 50", "--q 0.51"}) {
+      ScratchDir dir;
+      write_file(dir.path("sample.txt"), profile);
+      const std::string arguments = std::string(damping) + " " + rate + " --csv s.csv sample.txt pk.txt rms.txt";
+      const ProgramRun run = sweep(dir, arguments);
+      ASSERT_TRUE(exited_with(run, 0)) << arguments << ": " << run.errors;
+      const std::string csv = read_file(dir.path("s.csv"));
+      std::size_t rows = 0;
+      for (std::size_t at = csv.find("\r\n") + 2; at < csv.size(); at = csv.find("\r\n", at) + 2) {
+        ++rows;
+        const std::string row = csv.substr(at, csv.find("\r\n", at) - at);
+        const double fn = std::stod(row.substr(0, row.find(',')));
+        const std::size_t second = row.find(',') + 1;
+        const double peak = std::stod(row.substr(second, row.find(',', second) - second));
+        EXPECT_TRUE(std::isfinite(peak) && peak > 0) << arguments << ": fn " << fn << ": " << row;
+      }
+      EXPECT_EQ(rows * TABLE_ROW_LENGTH, read_file(dir.path("pk.txt")).size()) << arguments;
+    }
+  }
+}
+
+// A sweep's memory does not grow with its duration: 0.01 octaves per minute (a sweep of 14
+// hours) takes no more than 1,000.
+TEST(SweepProgram, ASlowSweepTakesNoMoreMemory) {
+  if (!file_exists("/usr/bin/python3")) GTEST_SKIP() << "needs /usr/bin/python3 to measure";
+  const std::string profile = read_file(TEST_DIR "/sweep/sample.profile");
+  int status = -1;
+  ScratchDir fast_dir;
+  const long fast = peak_memory_kb("\"$QUODREL_SWEEP\" --q 50 --octaves-per-minute 1000 - pk.txt rms.txt",
+                                   profile, fast_dir.root(), status);
+  ASSERT_EQ(status, 0);
+  ScratchDir slow_dir;
+  const long slow = peak_memory_kb("\"$QUODREL_SWEEP\" --q 50 --octaves-per-minute 0.01 - pk.txt rms.txt",
+                                   profile, slow_dir.root(), status);
+  ASSERT_EQ(status, 0);
+  EXPECT_LT(slow, fast + 512) << slow << " KB at 0.01 octaves per minute, " << fast << " KB at 1,000";
+}
+
 // The README's example prints what the README says it prints.
 TEST(SweepProgram, TheReadmesReportIsWhatTheSampleProfilePrints) {
   const std::string readme = read_file(TEST_DIR "/../README.md");

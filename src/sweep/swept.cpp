@@ -282,8 +282,10 @@ class Search {
  public:
   Search(const SweepSchedule& schedule, const Oscillator& oscillator,
          std::vector<SweptSolver::Knot>& knots, std::vector<std::size_t>& order,
-         std::vector<double>& bounds)
-      : schedule_(schedule), o_(oscillator), knots_(knots), order_(order), bounds_(bounds) {}
+         std::vector<double>& bounds, std::vector<SweptSolver::Piece>& pieces,
+         std::vector<SweptSolver::Candidate>& candidates)
+      : schedule_(schedule), o_(oscillator), knots_(knots), order_(order), bounds_(bounds),
+        pieces_(pieces), candidates_(candidates) {}
 
   void build();
   // The largest |Im(kappa q)| over the sweep, and when.
@@ -330,17 +332,10 @@ class Search {
   std::size_t leg_ = static_cast<std::size_t>(-1);
   LegView view_{};
   SeriesTable u_table_, l_table_;
-  // A piece of an interval for slow_crests: G and G' at its ends, and its bound.
-  struct Piece {
-    double s0, s1;
-    Complex g0, d0, g1, d1;
-    double bound;
-  };
-  struct Candidate {
-    double bound, at;
-  };
-  std::vector<Piece> pieces_;
-  std::vector<Candidate> candidates_;
+  using Piece = SweptSolver::Piece;
+  using Candidate = SweptSolver::Candidate;
+  std::vector<Piece>& pieces_;
+  std::vector<Candidate>& candidates_;
 };
 
 void Search::use_leg(std::size_t leg) {
@@ -750,7 +745,7 @@ SweptPoint SweptSolver::compute(const SweepSchedule& schedule, double damping_ra
   // y = -(2 zeta wn z' + wn^2 z), z = Im(q) / wd, z' = Im(p q) / wd.
   o.kappa[0] = -(2 * o.zeta * o.omega * o.p + o.omega * o.omega) / o.omega_d;
   o.kappa[1] = 1 / o.omega_d;
-  Search search(schedule, o, knots_, order_, bounds_);
+  Search search(schedule, o, knots_, order_, bounds_, pieces_, candidates_);
   search.build();
   double peak = 0, peak_t = 0, displacement = 0, displacement_t = 0;
   search.largest(0, peak, peak_t);

@@ -104,11 +104,23 @@ class SweptSolver {
     double t_free;
     double envelope[2], envelope_rate[2], free_size[2];
   };
+  // A stretch of an interval where the response's phasor G is slow: G and G' at its ends, and a
+  // bound of |G| over it; and a crest to refine, with its bound.
+  struct Piece {
+    double s0, s1;
+    std::complex<double> g0, d0, g1, d1;
+    double bound;
+  };
+  struct Candidate {
+    double bound, at;
+  };
 
  private:
   std::vector<Knot> knots_;
   std::vector<std::size_t> order_;
   std::vector<double> bounds_;
+  std::vector<Piece> pieces_;
+  std::vector<Candidate> candidates_;
 };
 
 }  // namespace quodrel
