@@ -268,6 +268,33 @@ class QuodrelPlot(unittest.TestCase):
                 self.assertEqual(plot.read_profile(str(self.folder / "p.txt")),
                                  [(frequency, expected)], (unit, frequency, level))
 
+    def test_a_sweep_at_a_rate_swept_beside_steady(self):
+        if SWEEP is None:
+            self.skipTest("needs quodrel-sweep as the first argument")
+        shutil.copy(HERE / "sweep" / "sample.profile", self.folder / "p.txt")
+        for rate, title in ((["--octaves-per-minute", "2"], "2 octaves per minute, up"),
+                            (["--hz-per-minute", "600", "--down"], "600 Hz per minute, down")):
+            subprocess.run([SWEEP, "--q", "20", *rate, "--csv", "s.csv", "p.txt", "pk-s.txt",
+                            "rms-s.txt"], cwd=self.folder, check=True, capture_output=True, timeout=120)
+            run = self.plot("--sweep", "s.csv", "--profile", "p.txt", "-o", "s.svg")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            svg = (self.folder / "s.svg").read_text()
+            for text in (f"s.csv: a sine sweep at {title}, from rest", "swept peak (G peak)",
+                         "steady state (G peak)", "sweep profile (G peak)", "largest swept peak"):
+                self.assertIn(text, svg)
+        # A CSV file without a rate, a table, or a row with a non-number: refused by name.
+        subprocess.run([SWEEP, "--q", "20", "--csv", "steady.csv", "p.txt", "pk-s.txt", "rms-s.txt"],
+                       cwd=self.folder, check=True, capture_output=True, timeout=120)
+        text = (self.folder / "s.csv").read_text().splitlines()
+        self.write("bad.csv", "\n".join(text[:2] + [text[2].replace(",", ",x", 1)]) + "\n")
+        for name, said in (("steady.csv", "not the CSV file of a quodrel-sweep run at a rate"),
+                           ("pk.txt", "not the CSV file of a quodrel-sweep run at a rate"),
+                           ("bad.csv", "bad.csv:3: peak_accel_g is no number: 'x")):
+            run = self.plot("--sweep", name, "-o", "x.png")
+            self.assertEqual(run.returncode, 1, name)
+            self.expect_refusal(run, said)
+        self.assertEqual(self.plot("--sweep", "s.csv", "pk.txt", "rms.txt").returncode, 2)
+
     def test_extreme_inputs_are_refused_or_drawn_never_a_traceback(self):
         header = ("line,status,peak_table,grms_table,rows,excitation_hz,amplitude_g,damping_ratio,"
                   "largest_peak_g,largest_peak_at_hz,true_peak_g,true_peak_at_hz,under_read_percent,"

@@ -562,6 +562,33 @@ TEST(SweepProgram, TheReadmesReportIsWhatTheSampleProfilePrints) {
   const ProgramRun run = sweep(dir, "--q 10 --csv sweep.csv sample-profile.txt pk.txt rms.txt");
   EXPECT_TRUE(exited_with(run, 0));
   EXPECT_EQ(run.output, documented);
+  // The example at a rate: the README shows the report without the profile's lines (" ...").
+  const std::string rate_command = "sample-profile.txt pk2.txt rms2.txt` prints:\n\n```text\n";
+  const std::size_t rate_block = readme.find(rate_command);
+  ASSERT_NE(rate_block, std::string::npos);
+  const std::size_t rate_start = rate_block + rate_command.size() - 1;
+  std::string shown = readme.substr(rate_start, readme.find("```", rate_start) - rate_start);
+  const ProgramRun swept = sweep(dir, "--q 100 --octaves-per-minute 2 --csv swept.csv sample-profile.txt pk2.txt rms2.txt");
+  EXPECT_TRUE(exited_with(swept, 0));
+  std::string printed = swept.output;
+  const std::size_t profile_from = printed.find("\n\n Profile "), profile_to = printed.find("\n\n Damping");
+  ASSERT_NE(profile_from, std::string::npos);
+  printed.replace(profile_from, profile_to + 1 - profile_from, "\n ...");
+  EXPECT_EQ(printed, "\n" + shown.substr(1));
+  // Its mode at 10 Hz: half its steady state, as the README says.
+  const std::string csv = read_file(dir.path("swept.csv"));
+  const std::size_t row = csv.find("\r\n10.0000000");  // the grid's 25th point, 5 x 2^(24/24)
+  ASSERT_NE(row, std::string::npos);
+  const std::string fields = csv.substr(row + 2, csv.find("\r\n", row + 2) - row - 2);
+  std::vector<std::string> columns(1);
+  for (const char c : fields) {
+    if (c == ',') {
+      columns.emplace_back();
+    } else {
+      columns.back() += c;
+    }
+  }
+  EXPECT_EQ(columns.at(6).substr(0, 4), "0.51") << fields;  // swept_to_steady
 }
 
 // A profile of any length is read in bounded memory: endless comments, blank lines, a line of
