@@ -492,7 +492,8 @@ TEST(Program, EveryEndingSignalGivesUpTheIncompleteTables) {
     launch.command = "ulimit -c 0; LD_PRELOAD=\"$FAULTS\" QUODREL_FAULTS='write pk.txt 1 signal=" +
                      std::to_string(number) + "' exec \"$QUODREL\" < \"$ANSWERS\"";
     const ProgramRun run = run_program(launch);
-    EXPECT_EQ(run.signal, number) << strsignal(number);
+    EXPECT_EQ(run.signal, number) << strsignal(number) << ", exit status " << run.exit_status
+                                  << ":\n" << run.errors;
     EXPECT_EQ(file_names(dir.root()), std::vector<std::string>{}) << strsignal(number);
   }
 }
