@@ -26,7 +26,6 @@ using Complex = std::complex<double>;
 constexpr double PI = 3.14159265358979323846;
 constexpr double TWO_PI = 2 * PI;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr Complex I(0.0, 1.0);
 
 // The series is used where rho = |Omega'| / |lambda|^2 + |A'/A| / |lambda| is at most this: its
 // terms then fall below 1e-16 of the sum long before they could grow.
