@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace quodrel::test {
 
@@ -49,6 +51,30 @@ ProgramSession::ProgramSession(const Launch& launch) {
   }
   const std::string output = private_.path("output");
   const std::string errors = private_.path("errors");
+  // The child's environment is made here: between fork and exec a child of a process with other
+  // threads may not allocate (an allocator lock held by another thread at the fork stays held).
+  const std::pair<const char*, std::string> settings[] = {
+      {"QUODREL", program},
+      {"QUODREL_BATCH", QUODREL_BATCH_PROGRAM},
+      {"QUODREL_SWEEP", QUODREL_SWEEP_PROGRAM},
+      {"ANSWERS", answers},
+      {"FAULTS", QUODREL_FAULTS_LIBRARY},
+      {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+  };
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const char* equals = std::strchr(*variable, '=');
+    const std::string name(*variable, equals != nullptr ? equals - *variable : 0);
+    bool replaced = false;
+    for (const auto& setting : settings) replaced = replaced || name == setting.first;
+    if (!replaced) environment.emplace_back(*variable);
+  }
+  for (const auto& setting : settings) environment.push_back(setting.first + ("=" + setting.second));
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  char* const argv[] = {const_cast<char*>("bash"), const_cast<char*>("-c"),
+                        const_cast<char*>(launch.command.c_str()), nullptr};
   pid_ = fork();
   if (pid_ != 0) return;
 
@@ -69,16 +95,9 @@ ProgramSession::ProgramSession(const Launch& launch) {
       _exit(126);
     }
   }
-  if (chdir(launch.folder.c_str()) != 0 || setenv("QUODREL", program.c_str(), 1) != 0 ||
-      setenv("QUODREL_BATCH", QUODREL_BATCH_PROGRAM, 1) != 0 ||
-      setenv("QUODREL_SWEEP", QUODREL_SWEEP_PROGRAM, 1) != 0 ||
-      setenv("ANSWERS", answers.c_str(), 1) != 0 ||
-      setenv("FAULTS", QUODREL_FAULTS_LIBRARY, 1) != 0 ||
-      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1) != 0) {
-    _exit(126);
-  }
+  if (chdir(launch.folder.c_str()) != 0) _exit(126);
   if (unprivileged && (setgid(launch.as_user) != 0 || setuid(launch.as_user) != 0)) _exit(126);
-  execl("/bin/bash", "bash", "-c", launch.command.c_str(), static_cast<char*>(nullptr));
+  execve("/bin/bash", argv, envp.data());
   _exit(127);
 }
 

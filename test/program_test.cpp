@@ -641,6 +641,14 @@ TEST(Program, ANameSwappedDuringTheRunNeverReachesTheAnswers) {
       fs::rename(fresh, dir.path("swap"), ignored);  // atomic: the name always leads somewhere
     }
   });
+  struct Joined {  // the swapper stops however the test ends
+    std::atomic<bool>& swapping;
+    std::thread& swapper;
+    ~Joined() {
+      swapping = false;
+      swapper.join();
+    }
+  } joined{swapping, swapper};
   int refused = 0;
   int written = 0;
   for (int run_number = 0; run_number < 150; ++run_number) {
@@ -652,10 +660,9 @@ TEST(Program, ANameSwappedDuringTheRunNeverReachesTheAnswers) {
                                                            << run.exit_status;
     if (run.exit_status == 2) ++refused;
     if (run.exit_status == 0) ++written;
-    ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 2) << run.output;
+    ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 2)
+        << exited_with(run, 0).message() << "\n" << run.output << run.errors;
   }
-  swapping = false;
-  swapper.join();
   EXPECT_EQ(refused + written, 150);
 }
 
