@@ -3,8 +3,6 @@
 
     /usr/bin/python3 test/plot_test.py [unittest options]    (CTest runs it so)
 """
-import importlib.machinery
-import importlib.util
 import math
 import os
 import pathlib
@@ -15,6 +13,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -401,10 +400,9 @@ class QuodrelPlot(unittest.TestCase):
 
 def load_plot_script():
     """The plot script as a module, for its readers."""
-    loader = importlib.machinery.SourceFileLoader("quodrel_plot", str(SCRIPT))
-    spec = importlib.util.spec_from_loader("quodrel_plot", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    module = types.ModuleType("quodrel_plot")
+    module.__file__ = str(SCRIPT)
+    exec(compile(pathlib.Path(SCRIPT).read_text(encoding="utf-8"), str(SCRIPT), "exec"), module.__dict__)
     return module
 
 
