@@ -219,9 +219,7 @@ struct LargestOverGrid {
 
 // A rate as the report says it: "2 octaves per minute, down".
 std::string rate_text(const SweepRate& rate) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6g", rate.per_minute);
-  return std::string(text) +
+  return number(rate.per_minute) +
          (rate.law == SweepRate::Law::octaves_per_minute ? " octaves per minute" : " Hz per minute") +
          (rate.down ? ", down" : ", up");
 }
@@ -464,12 +462,17 @@ int run_sweep_program(const ProgramStart& start, int argument_count, const std::
 // A field as a message shows it: escaped, between backticks.
 std::string in_backticks(const std::string& field) { return "`" + message_text(field) + "`"; }
 
+// Whether a column is written in a run at a rate (swept) or in one without.
+bool in_run(const SweepColumn& column, bool swept) {
+  return column.runs == Runs::always || column.runs == (swept ? Runs::swept : Runs::steady);
+}
+
 }  // namespace
 
 std::string sweep_csv_header(bool swept) {
   std::string header;
   for (const SweepColumn& column : SWEEP_COLUMNS) {
-    if (column.runs == (swept ? Runs::steady : Runs::swept)) continue;
+    if (!in_run(column, swept)) continue;
     header += std::string(header.empty() ? "" : ",") + column.name;
   }
   return header + "\r\n";
@@ -478,7 +481,7 @@ std::string sweep_csv_header(bool swept) {
 std::size_t write_sweep_csv_row(const SweepRow& row, char* out) {
   std::size_t length = 0;
   for (const SweepColumn& column : SWEEP_COLUMNS) {
-    if (column.runs == (row.swept != nullptr ? Runs::steady : Runs::swept)) continue;
+    if (!in_run(column, row.swept != nullptr)) continue;
     if (length > 0) out[length++] = ',';
     length += write_shortest(column.value(row), out + length);
   }

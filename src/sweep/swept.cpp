@@ -46,6 +46,17 @@ constexpr double GAUSS_W[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066
                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
                                0.2223810344533745, 0.1012285362903763};
 
+// The excitation frequency dt after a moment of the sweep at f_hz, and the phase gained over
+// those dt (precise for small dt and large alike), for a logarithmic sweep of growth c = ln 2 R / 60
+// per s or a linear one of v = H / 60 Hz per s (signed).
+double frequency_after(bool logarithmic, double growth, double f_hz, double dt) {
+  return logarithmic ? f_hz * std::exp(growth * dt) : f_hz + growth * dt;
+}
+double phase_gained(bool logarithmic, double growth, double f_hz, double dt) {
+  return logarithmic ? TWO_PI * f_hz * std::expm1(growth * dt) / growth
+                     : TWO_PI * (f_hz * dt + 0.5 * growth * dt * dt);
+}
+
 // The oscillator of one natural frequency.
 struct Oscillator {
   double zeta, omega, omega_d;
@@ -65,14 +76,11 @@ struct LegView {
   double growth;  // c (1/s) or v (Hz/s), signed
 
   double frequency(double t) const {
-    const double tau = t - leg->t0;
-    return logarithmic ? leg->f0 * std::exp(growth * tau) : leg->f0 + growth * tau;
+    return frequency_after(logarithmic, growth, leg->f0, t - leg->t0);
   }
   // The phase gained from t over dt.
   double phase_gain(double t, double dt) const {
-    const double f = frequency(t);
-    return logarithmic ? TWO_PI * f * std::expm1(growth * dt) / growth
-                       : TWO_PI * (f * dt + 0.5 * growth * dt * dt);
+    return phase_gained(logarithmic, growth, frequency(t), dt);
   }
   double accel(double f) const {
     const double ratio = f / leg->f0;
@@ -223,9 +231,8 @@ SweepSchedule::SweepSchedule(const SweepProfile& profile, const SweepRate& rate)
   if (rate.down) std::reverse(points.begin(), points.end());
   start_hz_ = points.front().frequency_hz;
   const double direction = rate.down ? -1.0 : 1.0;
-  growth_ = rate.law == SweepRate::Law::octaves_per_minute
-                ? direction * std::log(2.0) * rate.per_minute / 60
-                : direction * rate.per_minute / 60;
+  growth_ = logarithmic() ? direction * std::log(2.0) * rate.per_minute / 60
+                          : direction * rate.per_minute / 60;
   // The slope of each segment, from the profile (ascending), for the leg that passes it.
   const std::vector<Breakpoint>& ascending = profile.breakpoints;
   double t = 0;
@@ -236,9 +243,8 @@ SweepSchedule::SweepSchedule(const SweepProfile& profile, const SweepRate& rate)
     // The ascending segment this leg runs along, and its slope (the same either way).
     const std::size_t low = rate.down ? ascending.size() - 2 - i : i;
     const double slope = ascending[low].slope;
-    const double duration = rate.law == SweepRate::Law::octaves_per_minute
-                                ? std::log(to.frequency_hz / from.frequency_hz) / growth_
-                                : (to.frequency_hz - from.frequency_hz) / growth_;
+    const double duration = logarithmic() ? std::log(to.frequency_hz / from.frequency_hz) / growth_
+                                          : (to.frequency_hz - from.frequency_hz) / growth_;
     SweepLeg leg;
     leg.t0 = t;
     leg.t1 = t + duration;
@@ -254,23 +260,10 @@ SweepSchedule::SweepSchedule(const SweepProfile& profile, const SweepRate& rate)
 }
 
 double SweepSchedule::frequency_hz(double t) const {
-  return rate_.law == SweepRate::Law::octaves_per_minute ? start_hz_ * std::exp(growth_ * t)
-                                                         : start_hz_ + growth_ * t;
+  return frequency_after(logarithmic(), growth_, start_hz_, t);
 }
 
-double SweepSchedule::frequency_after(double f_hz, double dt) const {
-  return rate_.law == SweepRate::Law::octaves_per_minute ? f_hz * std::exp(growth_ * dt)
-                                                         : f_hz + growth_ * dt;
-}
-
-double SweepSchedule::phase_gain(double t, double dt) const {
-  const double f = frequency_hz(t);
-  return rate_.law == SweepRate::Law::octaves_per_minute
-             ? TWO_PI * f * std::expm1(growth_ * dt) / growth_
-             : TWO_PI * (f * dt + 0.5 * growth_ * dt * dt);
-}
-
-double SweepSchedule::phase(double t) const { return phase_gain(0, t); }
+double SweepSchedule::phase(double t) const { return phase_gained(logarithmic(), growth_, start_hz_, t); }
 
 // ---- The solver ---------------------------------------------------------------------------------
 
@@ -292,8 +285,7 @@ class Search {
 
  private:
   LegView view(std::size_t leg) const {
-    return LegView{&schedule_.legs()[leg],
-                   schedule_.rate().law == SweepRate::Law::octaves_per_minute, schedule_.growth()};
+    return LegView{&schedule_.legs()[leg], schedule_.logarithmic(), schedule_.growth()};
   }
   // The series tables for a leg (the last leg asked for is kept).
   void use_leg(std::size_t leg);

@@ -45,6 +45,7 @@ class SweepSchedule {
   SweepSchedule(const SweepProfile& profile, const SweepRate& rate);
 
   const SweepRate& rate() const { return rate_; }
+  bool logarithmic() const { return rate_.law == SweepRate::Law::octaves_per_minute; }
   double duration_s() const { return duration_s_; }
   const std::vector<SweepLeg>& legs() const { return legs_; }
   double start_hz() const { return start_hz_; }
@@ -52,13 +53,8 @@ class SweepSchedule {
   // for a sweep down.
   double growth() const { return growth_; }
 
-  // The excitation frequency at t, and the phase gained from t to t + dt (precise for small dt
-  // and large t alike).
+  // The excitation frequency at t, and the phase there, from their closed forms.
   double frequency_hz(double t) const;
-  double phase_gain(double t, double dt) const;
-  // The excitation frequency dt after a point of the sweep at f_hz.
-  double frequency_after(double f_hz, double dt) const;
-  // The phase at t, from its closed form.
   double phase(double t) const;
 
  private:
