@@ -517,17 +517,15 @@ TEST(SweepProgram, EveryRateInTheRangeCompletes) {
       const std::string arguments = std::string(damping) + " " + rate + " --csv s.csv sample.txt pk.txt rms.txt";
       const ProgramRun run = sweep(dir, arguments);
       ASSERT_TRUE(exited_with(run, 0)) << arguments << ": " << run.errors;
-      const std::string csv = read_file(dir.path("s.csv"));
-      std::size_t rows = 0;
-      for (std::size_t at = csv.find("\r\n") + 2; at < csv.size(); at = csv.find("\r\n", at) + 2) {
-        ++rows;
-        const std::string row = csv.substr(at, csv.find("\r\n", at) - at);
-        const double fn = std::stod(row.substr(0, row.find(',')));
+      const std::vector<std::string> lines = summary_lines(read_file(dir.path("s.csv")));
+      ASSERT_GE(lines.size(), 2u) << arguments;
+      for (std::size_t i = 1; i < lines.size(); ++i) {  // after the header
+        const std::string& row = lines[i];
         const std::size_t second = row.find(',') + 1;
         const double peak = std::stod(row.substr(second, row.find(',', second) - second));
-        EXPECT_TRUE(std::isfinite(peak) && peak > 0) << arguments << ": fn " << fn << ": " << row;
+        EXPECT_TRUE(std::isfinite(peak) && peak > 0) << arguments << ": " << row;
       }
-      EXPECT_EQ(rows * TABLE_ROW_LENGTH, read_file(dir.path("pk.txt")).size()) << arguments;
+      EXPECT_EQ((lines.size() - 1) * TABLE_ROW_LENGTH, read_file(dir.path("pk.txt")).size()) << arguments;
     }
   }
 }
