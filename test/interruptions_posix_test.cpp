@@ -7,18 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "interruptions.h"
+#include "program_run_posix.h"
 
 namespace quodrel {
 namespace {
 
-// The ending signals by signal(7), not by the program's own list.
-std::vector<int> ending_signals() {
-  std::vector<int> numbers = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
-                              SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
-  return numbers;
-}
+using test::ending_signals;
 
 // How many of the ending signals the thread's mask blocks now.
 std::size_t blocked() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,9 @@ struct ProgramRun : Ending {
 };
 ProgramRun run_program(const Launch& launch);
 ProgramRun run_program(const std::string& answers, const std::string& folder);
+
+// The signals whose default action ends a process, by signal(7), not by the program's own list.
+std::vector<int> ending_signals();
 
 // Runs a bash command line (see Launch) under each limit on its memory (ulimit -v, in KB) from
 // `lowest` to `highest` by `step`, each in a new folder that `prepare` fills first, and hands each

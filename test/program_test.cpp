@@ -476,11 +476,7 @@ TEST(Program, TheLongestNameIsReadAndUsedWhole) {
 // Every signal that ends a process by default, and can be caught, gives up an incomplete table
 // before the process ends by it (the list here is signal(7)'s, not the program's).
 TEST(Program, EveryEndingSignalGivesUpTheIncompleteTables) {
-  std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                             SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
-                             SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ending.push_back(number);
-  for (const int number : ending) {
+  for (const int number : ending_signals()) {
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer handles these itself, and the program leaves a handled signal alone.
     if (number == SIGBUS || number == SIGFPE || number == SIGSEGV) continue;

@@ -90,8 +90,6 @@ TEST(WindowsNames, DevicesAreTheDeviceNamespaceButTheNullDevice) {
   }
 }
 
-// The names a user types for devices, as Windows (here: wine) resolves them, are refused before
-// any is opened; NUL, however spelled, is the null device and stays allowed.
 // An alternate data stream is known by its name: its handle has the base file's identity, so
 // the name it was opened by is what an incomplete stream's removal goes by (real Windows only
 // shows that this never removes the base file; wine has no streams).
@@ -105,6 +103,8 @@ TEST(WindowsNames, AStreamIsKnownByTheColonInItsLastPart) {
   EXPECT_FALSE(names_a_stream(full_path(L"pk.txt")));
 }
 
+// The names a user types for devices, as Windows (here: wine) resolves them, are refused before
+// any is opened; NUL, however spelled, is the null device and stays allowed.
 TEST(WindowsNames, DeviceNamesAreRefusedAndNulIsNot) {
   for (const wchar_t* name : {L"CON", L"con", L"CONIN$", L"CONOUT$", L"conout$", L"PRN", L"AUX",
                               L"COM1", L"COM9", L"LPT1", L"LPT9", L"CON.", L"CON ", L"\\\\.\\COM1",

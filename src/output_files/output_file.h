@@ -2,8 +2,8 @@
 // standard streams, the outputs before it and the files a batch protects, written through a
 // buffer, and closed whole or given up together. What a file's rows are is its owner's concern
 // (response_table.h for the tables); everything else is here, for any number of outputs.
-#ifndef QUODREL_TABLES_OUTPUT_FILE_H
-#define QUODREL_TABLES_OUTPUT_FILE_H
+#ifndef QUODREL_OUTPUT_FILES_OUTPUT_FILE_H
+#define QUODREL_OUTPUT_FILES_OUTPUT_FILE_H
 
 #include <array>
 #include <cstddef>

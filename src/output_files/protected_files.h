@@ -1,7 +1,7 @@
 // The files a batch protects from its own runs: the tables its earlier cases wrote, and its
 // cases file.
-#ifndef QUODREL_TABLES_PROTECTED_FILES_H
-#define QUODREL_TABLES_PROTECTED_FILES_H
+#ifndef QUODREL_OUTPUT_FILES_PROTECTED_FILES_H
+#define QUODREL_OUTPUT_FILES_PROTECTED_FILES_H
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // What the tables need of the file system, one source per platform: the name as the system
 // reads it, what an opened file or a standard stream is, and opening, writing, closing and
 // removing a table's file.
-#ifndef QUODREL_TABLES_TABLE_FILE_H
-#define QUODREL_TABLES_TABLE_FILE_H
+#ifndef QUODREL_OUTPUT_FILES_TABLE_FILE_H
+#define QUODREL_OUTPUT_FILES_TABLE_FILE_H
 
 #include <cstddef>
 #include <cstdint>

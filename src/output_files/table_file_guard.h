@@ -1,6 +1,6 @@
 // The list of guarded files, for the platform sources of table_file.h.
-#ifndef QUODREL_TABLES_TABLE_FILE_GUARD_H
-#define QUODREL_TABLES_TABLE_FILE_GUARD_H
+#ifndef QUODREL_OUTPUT_FILES_TABLE_FILE_GUARD_H
+#define QUODREL_OUTPUT_FILES_TABLE_FILE_GUARD_H
 
 #include "output_files/table_file.h"
 

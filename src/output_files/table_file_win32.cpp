@@ -25,10 +25,8 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-std::string reason_of(DWORD error) { return windows_error_text(error); }
-
 bool fail(std::string& reason, DWORD error) {
-  reason = reason_of(error);
+  reason = windows_error_text(error);
   return false;
 }
 
@@ -233,7 +231,7 @@ Removal remove_incomplete_file(TableFile& file, std::string& reason) {
     DWORD error = 0;
     removal = remove_or_empty(file, error);
     if (removal != Removal::removed && removal != Removal::emptied_and_removed) {
-      reason = reason_of(error);
+      reason = windows_error_text(error);
     }
   }
   unguard(file);

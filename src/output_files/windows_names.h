@@ -1,8 +1,8 @@
 // How Windows reads a table's name, Windows only: the text its bytes stand for, the full path,
 // whether that is a device, and the \\?\ form that long paths need. Kept apart so that the tests
 // can check each step in-process.
-#ifndef QUODREL_TABLES_WINDOWS_NAMES_H
-#define QUODREL_TABLES_WINDOWS_NAMES_H
+#ifndef QUODREL_OUTPUT_FILES_WINDOWS_NAMES_H
+#define QUODREL_OUTPUT_FILES_WINDOWS_NAMES_H
 
 #include <string>
 
